@@ -1,0 +1,62 @@
+# The two commands of the README: `make run` and `make test`. Both install the
+# Debian 12 packages they need when they are missing.
+
+BUILD       ?= build
+BUILD_ASAN  ?= build-asan
+BUILD_WIN   ?= build-mingw
+JOBS        ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+
+RUN_PACKAGES  = cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libxrandr-dev libgl1-mesa-dri
+TEST_PACKAGES = $(RUN_PACKAGES) libxtst-dev xvfb x11-xkb-utils libgtest-dev libgmock-dev libbenchmark-dev \
+                libstb-dev g++-mingw-w64-x86-64 clang-14 libclang-rt-14-dev
+# The display-mode test needs an X server with more than one mode.
+XORG_PACKAGES = xserver-xorg-core xserver-xorg-video-dummy
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: run test build fuzz bench deps-run deps-test clean
+
+define install_missing
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+		echo "installing:" $$missing; \
+		$(SUDO) apt-get update -q && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q $(2) $$missing; \
+	fi
+endef
+
+deps-run:
+	$(call install_missing,$(RUN_PACKAGES),)
+
+deps-test:
+	$(call install_missing,$(TEST_PACKAGES),)
+	$(call install_missing,$(XORG_PACKAGES),--no-install-recommends)
+
+build: deps-run
+	cmake -S . -B $(BUILD) -DTEXFILTER_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	cd demo && ../$(BUILD)/texfilter
+
+test: deps-test
+	cmake -S . -B $(BUILD) -DTEXFILTER_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	cmake -S . -B $(BUILD_ASAN) -DTEXFILTER_TESTS=ON -DTEXFILTER_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(BUILD_ASAN) -j $(JOBS)
+	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD_WIN) -j $(JOBS)
+	../shared/bmpsuite/check.sh $(BUILD_ASAN)/bmp2rgb
+	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+fuzz: deps-test
+	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh
+
+bench: deps-test
+	cmake -S . -B $(BUILD) -DTEXFILTER_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	$(BUILD)/bench/dib_bench
+
+clean:
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_WIN) build-fuzz

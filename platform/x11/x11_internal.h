@@ -1,0 +1,53 @@
+// What the files of the X11 layer share: the server connection, the bracket
+// around X requests that may fail, and the records behind the handles.
+#ifndef TEXFILTER_PLATFORM_X11_INTERNAL_H
+#define TEXFILTER_PLATFORM_X11_INTERNAL_H
+
+#include "../win32.h"
+
+#include <X11/Xlib.h>
+
+// The connection, opened on first use; null when there is no X server.
+// A failed open is not retried.
+Display* X11Connection();
+int X11ScreenNumber();
+
+// Brackets an X request that may fail: X11BeginTrap() installs our handler,
+// X11EndTrap() syncs and returns the error code seen (0: none). The default
+// Xlib handler, which ends the process, is never in force: a handler of our
+// own stays installed from the moment the connection is opened.
+void X11BeginTrap();
+int X11EndTrap();
+
+// The record behind an HWND. Owned by the window code (window.cpp).
+struct HWND__ {
+    Window xid;
+    WNDPROC proc;
+    DWORD style;
+    DWORD exStyle;
+    int clientWidth;
+    int clientHeight;
+    bool mapped;
+    bool needsPaint;  // the update region is not empty
+    bool destroyed;
+};
+
+// The record behind an HDC: a window's drawable and the pixel format set on
+// it. Owned by the GDI/WGL code (wgl.cpp).
+struct HDC__ {
+    HWND window;
+    Window drawable;
+    int pixelFormat;  // 0 until SetPixelFormat
+};
+
+// Live windows, for the message code and the message box; null for an X
+// window that is not ours.
+HWND X11FindWindow(Window xid);
+
+// Gives a window a new X window of this visual and depth, with the same
+// geometry, properties, event selection and map state, keeping the HWND.
+// SetPixelFormat needs it because X fixes a window's visual at creation,
+// while Win32 sets the pixel format afterwards. 1 on success.
+int X11ReplaceWindowVisual(HWND window, Visual* visual, int depth);
+
+#endif
