@@ -1,0 +1,376 @@
+// BMP decoding in three steps: sniff the file header, parse the bitmap
+// header into a layout whose every part is known to lie inside the data, then
+// decode rows with one loop per pixel format.
+#include "platform/dib/dib.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const size_t fileHeaderSize = 14;
+const uint32_t infoHeaderSize = 40;
+const uint32_t coreHeaderSize = 12;
+
+enum Compression : uint32_t {
+    BI_RGB = 0,
+    BI_RLE8 = 1,
+    BI_RLE4 = 2,
+    BI_BITFIELDS = 3,
+    BI_ALPHABITFIELDS = 6,
+};
+
+// An RLE stream may leave pixels out, so a tiny file can claim a huge picture;
+// past this many pixels per stream byte the claim is not believed.
+const uint64_t rlePixelsPerByte = 4096;
+
+// One colour channel of a 16- or 32-bit pixel: the mask's bits after the
+// shift, cut to the top eight, widened to 8 bits by bit replication.
+struct Channel {
+    unsigned shift;
+    uint32_t mask;
+    unsigned char widen[256];
+};
+
+struct Layout {
+    int width;
+    int height;
+    bool topDown;
+    unsigned bitCount;
+    uint32_t compression;
+    uint32_t masks[3];
+    size_t tableStart;
+    size_t tableEntries;
+    size_t entrySize;
+    size_t pixelStart;
+    size_t rowBytes;
+};
+
+struct Converter {
+    unsigned char palette[256][3];
+    Channel channels[3];
+};
+
+typedef void (*RowDecoder)(const unsigned char* src, unsigned char* dst, int width, const Converter& conv);
+
+uint16_t Read16(const unsigned char* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+uint32_t Read32(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+bool BitCountKnown(unsigned bitCount)
+{
+    return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
+}
+
+bool CompressionFits(uint32_t compression, unsigned bitCount, bool topDown)
+{
+    switch (compression) {
+    case BI_RGB:
+        return true;
+    case BI_RLE8:
+        return bitCount == 8 && !topDown;
+    case BI_RLE4:
+        return bitCount == 4 && !topDown;
+    case BI_BITFIELDS:
+    case BI_ALPHABITFIELDS:
+        return bitCount == 16 || bitCount == 32;
+    default:
+        return false;
+    }
+}
+
+// Reads the headers and checks that the colour table and the pixel data the
+// picture needs lie inside data[0, size) before anything is allocated.
+DibStatus ParseLayout(const unsigned char* data, size_t size, Layout* layout)
+{
+    bool hasFileHeader = size >= 2 && data[0] == 'B' && data[1] == 'M';
+    size_t start = hasFileHeader ? fileHeaderSize : 0;
+    if (size < start + 4) return DIB_UNKNOWN_FORMAT;
+    const unsigned char* header = data + start;
+    uint32_t headerSize = Read32(header);
+    if (headerSize != infoHeaderSize && headerSize != coreHeaderSize) return DIB_UNKNOWN_FORMAT;
+    if (size - start < headerSize) return DIB_CONVERSION_ERROR;
+
+    int64_t width, height;
+    uint32_t colorsUsed = 0;
+    if (headerSize == coreHeaderSize) {
+        width = Read16(header + 4);
+        height = Read16(header + 6);
+        layout->bitCount = Read16(header + 10);
+        layout->compression = BI_RGB;
+        layout->entrySize = 3;
+    } else {
+        width = static_cast<int32_t>(Read32(header + 4));
+        height = static_cast<int32_t>(Read32(header + 8));
+        layout->bitCount = Read16(header + 14);
+        layout->compression = Read32(header + 16);
+        colorsUsed = Read32(header + 32);
+        layout->entrySize = 4;
+    }
+    layout->topDown = height < 0;
+    if (layout->topDown) height = -height;
+    if (width <= 0 || height <= 0 || height > INT32_MAX) return DIB_CONVERSION_ERROR;
+    layout->width = static_cast<int>(width);
+    layout->height = static_cast<int>(height);
+    if (!BitCountKnown(layout->bitCount)) return DIB_CONVERSION_ERROR;
+    if (!CompressionFits(layout->compression, layout->bitCount, layout->topDown)) return DIB_CONVERSION_ERROR;
+
+    size_t maskBytes = 0;
+    if (layout->compression == BI_BITFIELDS) maskBytes = 12;
+    if (layout->compression == BI_ALPHABITFIELDS) maskBytes = 16;
+    layout->tableStart = start + headerSize + maskBytes;
+    if (size < layout->tableStart) return DIB_CONVERSION_ERROR;
+    if (maskBytes != 0) {
+        for (int i = 0; i < 3; ++i) layout->masks[i] = Read32(header + headerSize + 4 * i);
+    } else if (layout->bitCount == 16) {
+        layout->masks[0] = 0x7C00;
+        layout->masks[1] = 0x03E0;
+        layout->masks[2] = 0x001F;
+    } else {
+        layout->masks[0] = 0xFF0000;
+        layout->masks[1] = 0x00FF00;
+        layout->masks[2] = 0x0000FF;
+    }
+
+    // 0 colours used means the full table; a count past the full table still
+    // moves the pixels of a file without a file header, but only the full
+    // table is read.
+    uint64_t fullTable = layout->bitCount <= 8 ? uint64_t(1) << layout->bitCount : 0;
+    uint64_t declared = colorsUsed != 0 ? colorsUsed : fullTable;
+    uint64_t entries = declared < fullTable ? declared : fullTable;
+    if (hasFileHeader) {
+        layout->pixelStart = Read32(data + 10);
+        if (layout->pixelStart < layout->tableStart || layout->pixelStart >= size) return DIB_CONVERSION_ERROR;
+        uint64_t room = (layout->pixelStart - layout->tableStart) / layout->entrySize;
+        if (entries > room) entries = room;
+    } else {
+        uint64_t tableBytes = declared * layout->entrySize;
+        if (tableBytes >= size - layout->tableStart) return DIB_CONVERSION_ERROR;
+        layout->pixelStart = layout->tableStart + tableBytes;
+    }
+    layout->tableEntries = entries;
+
+    size_t available = size - layout->pixelStart;
+    uint64_t rowBytes = (uint64_t(layout->width) * layout->bitCount + 31) / 32 * 4;
+    if (layout->compression == BI_RLE8 || layout->compression == BI_RLE4) {
+        if (uint64_t(layout->width) * layout->height / rlePixelsPerByte > available) return DIB_CONVERSION_ERROR;
+    } else if (rowBytes > available || uint64_t(layout->height) > available / rowBytes) {
+        return DIB_CONVERSION_ERROR;
+    }
+    layout->rowBytes = rowBytes;
+    return DIB_OK;
+}
+
+bool SetChannel(uint32_t mask, Channel* channel)
+{
+    channel->shift = 0;
+    channel->mask = 0;
+    memset(channel->widen, 0, sizeof channel->widen);
+    if (mask == 0) return true;
+    while ((mask >> channel->shift & 1) == 0) ++channel->shift;
+    uint32_t bits = mask >> channel->shift;
+    if ((bits & (bits + 1)) != 0) return false;
+    unsigned width = 0;
+    while (width < 32 && (bits >> width & 1) != 0) ++width;
+    if (width > 8) {
+        channel->shift += width - 8;
+        width = 8;
+    }
+    channel->mask = (1u << width) - 1;
+    for (uint32_t v = 0; v <= channel->mask; ++v) {
+        uint32_t wide = 0;
+        unsigned have = 0;
+        for (; have < 8; have += width) wide = wide << width | v;
+        channel->widen[v] = static_cast<unsigned char>(wide >> (have - 8));
+    }
+    return true;
+}
+
+void DecodeRow1(const unsigned char* src, unsigned char* dst, int width, const Converter& conv)
+{
+    for (int x = 0; x < width; ++x, dst += 3) {
+        memcpy(dst, conv.palette[src[x >> 3] >> (7 - (x & 7)) & 1], 3);
+    }
+}
+
+void DecodeRow4(const unsigned char* src, unsigned char* dst, int width, const Converter& conv)
+{
+    for (int x = 0; x < width; ++x, dst += 3) {
+        memcpy(dst, conv.palette[src[x >> 1] >> ((~x & 1) << 2) & 15], 3);
+    }
+}
+
+void DecodeRow8(const unsigned char* src, unsigned char* dst, int width, const Converter& conv)
+{
+    for (int x = 0; x < width; ++x, dst += 3) memcpy(dst, conv.palette[src[x]], 3);
+}
+
+// 16-bit pixels and 32-bit ones with their own masks.
+template <int pixelBytes>
+void DecodeRowMasks(const unsigned char* src, unsigned char* dst, int width, const Converter& conv)
+{
+    const Channel& r = conv.channels[0];
+    const Channel& g = conv.channels[1];
+    const Channel& b = conv.channels[2];
+    for (int x = 0; x < width; ++x, src += pixelBytes, dst += 3) {
+        uint32_t p = pixelBytes == 2 ? Read16(src) : Read32(src);
+        dst[0] = r.widen[p >> r.shift & r.mask];
+        dst[1] = g.widen[p >> g.shift & g.mask];
+        dst[2] = b.widen[p >> b.shift & b.mask];
+    }
+}
+
+void DecodeRow24(const unsigned char* src, unsigned char* dst, int width, const Converter&)
+{
+    for (int x = 0; x < width; ++x, src += 3, dst += 3) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+    }
+}
+
+void DecodeRow32(const unsigned char* src, unsigned char* dst, int width, const Converter&)
+{
+    for (int x = 0; x < width; ++x, src += 4, dst += 3) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+    }
+}
+
+RowDecoder ChooseRowDecoder(const Layout& layout)
+{
+    switch (layout.bitCount) {
+    case 1:
+        return DecodeRow1;
+    case 4:
+        return DecodeRow4;
+    case 8:
+        return DecodeRow8;
+    case 16:
+        return DecodeRowMasks<2>;
+    case 24:
+        return DecodeRow24;
+    default: {
+        bool plain = layout.masks[0] == 0xFF0000 && layout.masks[1] == 0x00FF00 && layout.masks[2] == 0x0000FF;
+        return plain ? DecodeRow32 : DecodeRowMasks<4>;
+    }
+    }
+}
+
+void DecodeRows(const unsigned char* data, const Layout& layout, const Converter& conv, unsigned char* out)
+{
+    RowDecoder decodeRow = ChooseRowDecoder(layout);
+    size_t outRow = size_t(layout.width) * 3;
+    const unsigned char* src = data + layout.pixelStart;
+    for (int y = 0; y < layout.height; ++y, src += layout.rowBytes) {
+        int row = layout.topDown ? layout.height - 1 - y : y;
+        decodeRow(src, out + size_t(row) * outRow, layout.width, conv);
+    }
+}
+
+// Run-length coded 8- and 4-bit pictures. Pixels the stream skips stay black
+// and pixels past a row's end are dropped; a stream that ends before the
+// picture does without an end-of-bitmap code is refused as cut short.
+DibStatus DecodeRle(const unsigned char* data, size_t size, const Layout& layout, const Converter& conv,
+                    unsigned char* out)
+{
+    bool nibbles = layout.compression == BI_RLE4;
+    int64_t width = layout.width;
+    size_t outRow = size_t(layout.width) * 3;
+    size_t pos = layout.pixelStart;
+    int64_t x = 0;
+    int64_t y = 0;
+    while (y < layout.height) {
+        if (size - pos < 2) return DIB_CONVERSION_ERROR;
+        unsigned count = data[pos];
+        unsigned value = data[pos + 1];
+        pos += 2;
+        unsigned char* row = out + size_t(y) * outRow;
+        if (count != 0) {
+            for (unsigned k = 0; k < count && x + k < width; ++k) {
+                unsigned index = nibbles ? (k & 1 ? value & 15 : value >> 4) : value;
+                memcpy(row + (x + k) * 3, conv.palette[index], 3);
+            }
+            x += count;
+        } else if (value == 0) {
+            x = 0;
+            ++y;
+        } else if (value == 1) {
+            return DIB_OK;
+        } else if (value == 2) {
+            if (size - pos < 2) return DIB_CONVERSION_ERROR;
+            x += data[pos];
+            y += data[pos + 1];
+            pos += 2;
+        } else {
+            size_t bytes = nibbles ? (value + 3) / 4 * 2 : (value + 1) / 2 * 2;
+            if (size - pos < bytes) return DIB_CONVERSION_ERROR;
+            const unsigned char* run = data + pos;
+            for (unsigned k = 0; k < value && x + k < width; ++k) {
+                unsigned index = nibbles ? (k & 1 ? run[k >> 1] & 15 : run[k >> 1] >> 4) : run[k];
+                memcpy(row + (x + k) * 3, conv.palette[index], 3);
+            }
+            x += value;
+            pos += bytes;
+        }
+    }
+    return DIB_OK;
+}
+
+}
+
+DibStatus DibDecode(const unsigned char* data, size_t size, RgbImage** image)
+{
+    *image = nullptr;
+    Layout layout;
+    DibStatus status = ParseLayout(data, size, &layout);
+    if (status != DIB_OK) return status;
+
+    // Indices past a short table read as black.
+    Converter conv;
+    memset(conv.palette, 0, sizeof conv.palette);
+    const unsigned char* entry = data + layout.tableStart;
+    for (size_t i = 0; i < layout.tableEntries; ++i, entry += layout.entrySize) {
+        conv.palette[i][0] = entry[2];
+        conv.palette[i][1] = entry[1];
+        conv.palette[i][2] = entry[0];
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (!SetChannel(layout.masks[i], &conv.channels[i])) return DIB_CONVERSION_ERROR;
+    }
+
+    uint64_t outBytes = uint64_t(layout.width) * 3 * uint64_t(layout.height);
+    if (outBytes > PTRDIFF_MAX) return DIB_OUT_OF_MEMORY;
+    RgbImage* result = static_cast<RgbImage*>(malloc(sizeof(RgbImage)));
+    unsigned char* pixels = static_cast<unsigned char*>(malloc(outBytes));
+    if (result == nullptr || pixels == nullptr) {
+        free(result);
+        free(pixels);
+        return DIB_OUT_OF_MEMORY;
+    }
+    if (layout.compression == BI_RLE8 || layout.compression == BI_RLE4) {
+        memset(pixels, 0, outBytes);
+        status = DecodeRle(data, size, layout, conv, pixels);
+    } else {
+        DecodeRows(data, layout, conv, pixels);
+    }
+    if (status != DIB_OK) {
+        free(result);
+        free(pixels);
+        return status;
+    }
+    result->width = layout.width;
+    result->height = layout.height;
+    result->pixels = pixels;
+    *image = result;
+    return DIB_OK;
+}
