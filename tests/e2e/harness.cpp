@@ -1,0 +1,720 @@
+#include "harness.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <ftw.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const int kPollMs = 20;
+
+Clock::time_point Deadline(int timeoutMs)
+{
+    return Clock::now() + std::chrono::milliseconds(timeoutMs);
+}
+
+void Pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// A window can vanish between listing and asking about it (the program
+// replaces its window when it sets the pixel format): such errors are
+// expected and must not end the test.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+}  // namespace
+
+// --- Files -------------------------------------------------------------------
+
+std::string MakeTestDir(std::string* runDir)
+{
+    char base[] = "/tmp/texfilter-e2e-XXXXXX";
+    if (!mkdtemp(base))
+        return "";
+    std::string dir = base;
+    std::string run = dir + "/run";
+    if (mkdir(run.c_str(), 0755) != 0) {
+        RemoveTree(dir);
+        return "";
+    }
+    *runDir = run;
+    return dir;
+}
+
+void RemoveTree(const std::string& path)
+{
+    if (path.empty())
+        return;
+    nftw(
+        path.c_str(),
+        [](const char* name, const struct stat*, int, struct FTW*) {
+            std::remove(name);
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+}
+
+int WriteTextFile(const std::string& path, const std::string& contents)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << contents;
+    return out.good() ? 1 : 0;
+}
+
+std::string ReadTextFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int FileExists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c)
+{
+    return out << "rgb(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
+}
+
+static void PutLittleEndian(std::string* out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out->push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+int WriteTestBmp(const std::string& dir, int width, int height, const std::function<Rgb(int x, int y)>& pixel,
+                 const char* name)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const uint32_t rowBytes = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+    const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(height);
+    const uint32_t headerBytes = 14 + 40;
+    std::string file = "BM";
+    PutLittleEndian(&file, headerBytes + imageBytes, 4);
+    PutLittleEndian(&file, 0, 4);
+    PutLittleEndian(&file, headerBytes, 4);
+    PutLittleEndian(&file, 40, 4);
+    PutLittleEndian(&file, static_cast<uint32_t>(width), 4);
+    PutLittleEndian(&file, static_cast<uint32_t>(height), 4);  // positive: bottom-up
+    PutLittleEndian(&file, 1, 2);
+    PutLittleEndian(&file, 24, 2);
+    PutLittleEndian(&file, 0, 4);  // BI_RGB
+    PutLittleEndian(&file, imageBytes, 4);
+    PutLittleEndian(&file, 2835, 4);
+    PutLittleEndian(&file, 2835, 4);
+    PutLittleEndian(&file, 0, 4);
+    PutLittleEndian(&file, 0, 4);
+    for (int row = height - 1; row >= 0; --row) {
+        size_t start = file.size();
+        for (int x = 0; x < width; ++x) {
+            Rgb c = pixel(x, row);
+            file.push_back(static_cast<char>(c.b));
+            file.push_back(static_cast<char>(c.g));
+            file.push_back(static_cast<char>(c.r));
+        }
+        file.append(rowBytes - (file.size() - start), '\0');
+    }
+    return WriteTextFile(dir + "/" + name, file);
+}
+
+Rgb Checkerboard(int x, int y)
+{
+    bool light = ((x / 8) + (y / 8)) % 2 == 0;
+    return light ? Rgb{240, 240, 240} : Rgb{30, 60, 200};
+}
+
+// --- The program's log -------------------------------------------------------
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end + 1 - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+static bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Consumes digits at text[*j]; true when there was at least one.
+static bool SkipDigits(const std::string& text, size_t* j)
+{
+    size_t start = *j;
+    while (*j < text.size() && IsDigit(text[*j]))
+        ++*j;
+    return *j > start;
+}
+
+static bool MatchFrom(const std::string& pattern, size_t i, const std::string& text, size_t j)
+{
+    while (i < pattern.size()) {
+        if (pattern[i] == '%' && i + 1 < pattern.size()) {
+            char conversion = pattern[i + 1];
+            i += 2;
+            if (conversion == 's') {
+                // Any text within the line: try every length, longest first.
+                size_t lineEnd = text.find('\n', j);
+                if (lineEnd == std::string::npos)
+                    lineEnd = text.size();
+                for (size_t end = lineEnd + 1; end-- > j;) {
+                    if (MatchFrom(pattern, i, text, end))
+                        return true;
+                }
+                return false;
+            }
+            if (conversion == 'd' || conversion == 'f') {
+                if (j < text.size() && text[j] == '-')
+                    ++j;
+                if (!SkipDigits(text, &j))
+                    return false;
+                if (conversion == 'f' && j < text.size() && text[j] == '.') {
+                    ++j;
+                    if (!SkipDigits(text, &j))
+                        return false;
+                }
+                continue;
+            }
+            if (conversion != '%')
+                return false;
+            if (j >= text.size() || text[j] != '%')
+                return false;
+            ++j;
+            continue;
+        }
+        if (j >= text.size() || text[j] != pattern[i])
+            return false;
+        ++i;
+        ++j;
+    }
+    return j == text.size();
+}
+
+int LineMatches(const std::string& pattern, const std::string& line)
+{
+    return MatchFrom(pattern, 0, line, 0) ? 1 : 0;
+}
+
+static std::string Shown(const std::string& line)
+{
+    std::string shown;
+    for (char c : line) {
+        if (c == '\n')
+            shown += "\\n";
+        else if (c == '\r')
+            shown += "\\r";
+        else
+            shown += c;
+    }
+    if (shown.size() > 200)
+        shown = shown.substr(0, 200) + "...";
+    return "\"" + shown + "\"";
+}
+
+int LinesMatch(const std::vector<std::string>& lines, const std::vector<std::string>& patterns, std::string* why)
+{
+    size_t count = std::max(lines.size(), patterns.size());
+    for (size_t n = 0; n < count; ++n) {
+        if (n < lines.size() && n < patterns.size() && LineMatches(patterns[n], lines[n]))
+            continue;
+        if (why) {
+            std::ostringstream out;
+            out << "line " << n + 1 << ": expected "
+                << (n < patterns.size() ? Shown(patterns[n]) : std::string("the end of the log")) << ", got "
+                << (n < lines.size() ? Shown(lines[n]) : std::string("the end of the log"));
+            *why = out.str();
+        }
+        return 0;
+    }
+    return 1;
+}
+
+int EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+int ParseChosenFormat(const std::string& log, ChosenFormat* format)
+{
+    static const char pattern[] = "...choosed PFD=%d (bpp=%d zbuffer=%d stencil=%d)\n";
+    for (const std::string& line : SplitLines(log)) {
+        if (line.compare(0, 15, "...choosed PFD=") != 0)
+            continue;
+        if (!LineMatches(pattern, line))
+            return 0;
+        return std::sscanf(line.c_str(), pattern, &format->number, &format->bpp, &format->zbuffer,
+                           &format->stencil) == 4;
+    }
+    return 0;
+}
+
+// --- The process -------------------------------------------------------------
+
+static void SetVariable(std::vector<std::string>* environment, const std::string& entry)
+{
+    std::string name = entry.substr(0, entry.find('='));
+    for (auto it = environment->begin(); it != environment->end();) {
+        if (it->compare(0, name.size() + 1, name + "=") == 0)
+            it = environment->erase(it);
+        else
+            ++it;
+    }
+    if (entry.find('=') != std::string::npos)
+        environment->push_back(entry);
+}
+
+int StartProcess(ProgramProcess* process, const char* exe, const std::string& runDir, const char* display,
+                 const std::vector<std::string>& env, const std::string& outputPath)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        environment.push_back(*entry);
+    if (display)
+        SetVariable(&environment, std::string("DISPLAY=") + display);
+    for (const std::string& entry : env)
+        SetVariable(&environment, entry);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(&entry[0]);
+    envp.push_back(nullptr);
+
+    process->outputPath = outputPath;
+    process->exitCode = -1;
+    pid_t pid = fork();
+    if (pid < 0)
+        return 0;
+    if (pid == 0) {
+        int input = open("/dev/null", O_RDONLY);
+        int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+        if (input < 0 || output < 0 || chdir(runDir.c_str()) != 0)
+            _exit(126);
+        dup2(input, 0);
+        dup2(output, 1);
+        dup2(output, 2);
+        char* argv[] = {const_cast<char*>(exe), nullptr};
+        execve(exe, argv, envp.data());
+        _exit(127);
+    }
+    process->pid = pid;
+    return 1;
+}
+
+// Records the exit of a process that waitpid has reaped.
+static void Reaped(ProgramProcess* process, int status)
+{
+    if (WIFEXITED(status))
+        process->exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        process->exitCode = 128 + WTERMSIG(status);
+    process->pid = 0;
+}
+
+int ProcessRunning(ProgramProcess* process)
+{
+    if (process->pid <= 0)
+        return 0;
+    int status = 0;
+    pid_t done = waitpid(process->pid, &status, WNOHANG);
+    if (done == process->pid || (done < 0 && errno == ECHILD)) {
+        Reaped(process, status);
+        return 0;
+    }
+    return 1;
+}
+
+void KillProcess(ProgramProcess* process)
+{
+    if (process->pid <= 0)
+        return;
+    kill(process->pid, SIGKILL);
+    int status = 0;
+    waitpid(process->pid, &status, 0);
+    Reaped(process, status);
+}
+
+int WaitForExit(ProgramProcess* process, int timeoutMs)
+{
+    auto deadline = Deadline(timeoutMs);
+    while (ProcessRunning(process)) {
+        if (Clock::now() > deadline) {
+            KillProcess(process);
+            process->exitCode = -1;
+            return -1;
+        }
+        Pause(kPollMs / 2);
+    }
+    return process->exitCode;
+}
+
+int WaitForFileText(const std::string& path, const std::string& text, ProgramProcess* process, int timeoutMs)
+{
+    auto deadline = Deadline(timeoutMs);
+    for (;;) {
+        // Whether the process still runs is asked before the file is read,
+        // so the last read sees everything a process that ended wrote.
+        bool running = process && ProcessRunning(process);
+        if (ReadTextFile(path).find(text) != std::string::npos)
+            return 1;
+        if ((process && !running) || Clock::now() > deadline)
+            return 0;
+        Pause(kPollMs);
+    }
+}
+
+// --- The X side --------------------------------------------------------------
+
+Display* OpenTestDisplay(const std::string& name)
+{
+    XSetErrorHandler(IgnoreXError);
+    auto deadline = Deadline(kDefaultTimeoutMs);
+    for (;;) {
+        if (Display* display = XOpenDisplay(name.c_str()))
+            return display;
+        if (Clock::now() > deadline)
+            return nullptr;
+        Pause(50);
+    }
+}
+
+static std::vector<Window> TopLevelWindows(Display* display)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> windows;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        windows.assign(children, children + count);
+        if (children)
+            XFree(children);
+    }
+    return windows;
+}
+
+static std::string WindowName(Display* display, Window window)
+{
+    char* name = nullptr;
+    std::string text;
+    if (XFetchName(display, window, &name) && name) {
+        text = name;
+        XFree(name);
+    }
+    return text;
+}
+
+Window FindTopLevelWindow(Display* display, const char* name, bool viewable)
+{
+    for (Window window : TopLevelWindows(display)) {
+        if (WindowName(display, window) != name)
+            continue;
+        if (!viewable || GetWindowGeometry(display, window).viewable)
+            return window;
+    }
+    return 0;
+}
+
+Window WaitForTopLevelWindow(Display* display, const char* name, bool viewable, int timeoutMs)
+{
+    auto deadline = Deadline(timeoutMs);
+    for (;;) {
+        if (Window window = FindTopLevelWindow(display, name, viewable))
+            return window;
+        if (Clock::now() > deadline)
+            return 0;
+        Pause(kPollMs);
+    }
+}
+
+std::vector<std::string> TopLevelWindowNames(Display* display)
+{
+    std::vector<std::string> names;
+    for (Window window : TopLevelWindows(display))
+        names.push_back(WindowName(display, window));
+    return names;
+}
+
+WindowGeometry GetWindowGeometry(Display* display, Window window)
+{
+    WindowGeometry geometry;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return geometry;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &geometry.x, &geometry.y, &child);
+    geometry.width = attributes.width;
+    geometry.height = attributes.height;
+    geometry.viewable = attributes.map_state == IsViewable;
+    return geometry;
+}
+
+// The position and width of a channel's bits in a pixel value.
+static void MaskShape(unsigned long mask, int* shift, int* bits)
+{
+    *shift = 0;
+    *bits = 0;
+    if (!mask)
+        return;
+    while (!(mask & 1)) {
+        mask >>= 1;
+        ++*shift;
+    }
+    while (mask & 1) {
+        mask >>= 1;
+        ++*bits;
+    }
+}
+
+static unsigned char Channel(unsigned long value, int shift, int bits)
+{
+    if (bits == 0)
+        return 0;
+    unsigned long level = (value >> shift) & ((1ul << bits) - 1);
+    return static_cast<unsigned char>(level * 255 / ((1ul << bits) - 1));
+}
+
+int GrabWindow(Display* display, Window window, ScreenImage* image)
+{
+    WindowGeometry geometry = GetWindowGeometry(display, window);
+    if (!geometry.viewable || geometry.width <= 0 || geometry.height <= 0)
+        return 0;
+    XImage* grab = XGetImage(display, window, 0, 0, static_cast<unsigned>(geometry.width),
+                             static_cast<unsigned>(geometry.height), AllPlanes, ZPixmap);
+    if (!grab)
+        return 0;
+    int shift[3], bits[3];
+    MaskShape(grab->red_mask, &shift[0], &bits[0]);
+    MaskShape(grab->green_mask, &shift[1], &bits[1]);
+    MaskShape(grab->blue_mask, &shift[2], &bits[2]);
+    image->width = geometry.width;
+    image->height = geometry.height;
+    image->pixels.resize(static_cast<size_t>(geometry.width) * geometry.height);
+    for (int y = 0; y < geometry.height; ++y) {
+        for (int x = 0; x < geometry.width; ++x) {
+            unsigned long value = XGetPixel(grab, x, y);
+            image->pixels[static_cast<size_t>(y) * geometry.width + x] = {
+                Channel(value, shift[0], bits[0]), Channel(value, shift[1], bits[1]),
+                Channel(value, shift[2], bits[2])};
+        }
+    }
+    XDestroyImage(grab);
+    return 1;
+}
+
+int WaitForSettledImage(Display* display, Window window, ScreenImage* image, int timeoutMs)
+{
+    auto deadline = Deadline(timeoutMs);
+    ScreenImage last;
+    bool haveLast = false;
+    for (;;) {
+        ScreenImage now;
+        if (GrabWindow(display, window, &now)) {
+            if (haveLast && now == last) {
+                *image = now;
+                return 1;
+            }
+            last = now;
+            haveLast = true;
+        }
+        if (Clock::now() > deadline)
+            return 0;
+        Pause(50);
+    }
+}
+
+void FocusWindow(Display* display, Window window)
+{
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    auto deadline = Deadline(2000);
+    for (;;) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        if (focus == window || Clock::now() > deadline)
+            return;
+        Pause(kPollMs);
+    }
+}
+
+static int FakeKey(Display* display, KeySym key, bool press)
+{
+    KeyCode code = XKeysymToKeycode(display, key);
+    if (!code)
+        return 0;
+    XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
+    XSync(display, False);
+    return 1;
+}
+
+int KeyDown(Display* display, KeySym key)
+{
+    return FakeKey(display, key, true);
+}
+
+int KeyUp(Display* display, KeySym key)
+{
+    return FakeKey(display, key, false);
+}
+
+int PressKey(Display* display, Window window, KeySym key, unsigned modifiers)
+{
+    static const struct {
+        KeyModifier modifier;
+        KeySym key;
+    } held[] = {{kShift, XK_Shift_L}, {kControl, XK_Control_L}, {kAlt, XK_Alt_L}};
+    if (!XKeysymToKeycode(display, key))
+        return 0;
+    FocusWindow(display, window);
+    for (const auto& h : held) {
+        if (modifiers & h.modifier)
+            KeyDown(display, h.key);
+    }
+    KeyDown(display, key);
+    KeyUp(display, key);
+    for (int n = 2; n >= 0; --n) {
+        if (modifiers & held[n].modifier)
+            KeyUp(display, held[n].key);
+    }
+    return 1;
+}
+
+static bool NumLockOn(Display* display)
+{
+    XkbStateRec state;
+    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success)
+        return false;
+    return (state.locked_mods & XkbKeysymToModifiers(display, XK_Num_Lock)) != 0;
+}
+
+int SetNumLock(Display* display, bool on)
+{
+    if (NumLockOn(display) != on) {
+        KeyDown(display, XK_Num_Lock);
+        KeyUp(display, XK_Num_Lock);
+    }
+    return NumLockOn(display) == on;
+}
+
+void SendDeleteWindow(Display* display, Window window)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+// --- The fixture -------------------------------------------------------------
+
+void ProgramTest::SetUp()
+{
+    ASSERT_TRUE(StartXvfb(&server, ServerScreen())) << "Xvfb did not start";
+    testDir = MakeTestDir(&runDir);
+    ASSERT_FALSE(testDir.empty()) << "no temporary directory";
+    display = OpenTestDisplay(server.name);
+    ASSERT_NE(display, nullptr) << "cannot open " << server.name;
+}
+
+void ProgramTest::TearDown()
+{
+    KillProcess(&program);
+    if (display)
+        XCloseDisplay(display);
+    display = nullptr;
+    StopXServer(&server);
+    RemoveTree(testDir);
+}
+
+void ProgramTest::WriteRunFile(const std::string& name, const std::string& contents)
+{
+    ASSERT_TRUE(WriteTextFile(RunPath(name), contents)) << "cannot write " << RunPath(name);
+}
+
+int ProgramTest::StartProgram(const char* exe, const std::vector<std::string>& env)
+{
+    return StartProcess(&program, exe, runDir, server.name.c_str(), env, testDir + "/output");
+}
+
+int ProgramTest::WaitForLog(const std::string& text, int timeoutMs)
+{
+    return WaitForFileText(RunPath("system.log"), text, &program, timeoutMs);
+}
+
+int ProgramTest::WaitForProgramExit(int timeoutMs)
+{
+    return WaitForExit(&program, timeoutMs);
+}
+
+Window ProgramTest::FindWindow(const char* name, bool viewable, int timeoutMs)
+{
+    return WaitForTopLevelWindow(display, name, viewable, timeoutMs);
+}
+
+std::string ProgramTest::Diagnostics() const
+{
+    std::string text = "\n--- program output:\n" + ReadTextFile(testDir + "/output");
+    text += "\n--- system.log:\n" + ReadLog();
+    text += "\n--- top-level windows:";
+    if (display) {
+        for (const std::string& name : TopLevelWindowNames(display))
+            text += " \"" + name + "\"";
+    }
+    return text + "\n";
+}
+
+int ProgramTest::DismissBox(const char* caption)
+{
+    Window box = FindWindow(caption);
+    if (!box)
+        return 0;
+    PressKey(display, box, XK_Return);
+    auto deadline = Deadline(kDefaultTimeoutMs);
+    while (FindTopLevelWindow(display, caption)) {
+        if (Clock::now() > deadline)
+            return 0;
+        Pause(kPollMs);
+    }
+    return 1;
+}

@@ -1,0 +1,204 @@
+// End-to-end harness: runs the real program under a private X server and
+// looks at it the way a person would.
+//
+//   class StartupTest : public ProgramTest {};   // Xvfb 1024x768x24 + run dir
+//
+//   TEST_F(StartupTest, Closes) {
+//       WriteRunFile("main.ini", "[main]\nwidth=640\n");
+//       WriteTestBmp(runDir, 64, 64, Checkerboard);
+//       ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
+//       ASSERT_TRUE(WaitForLog("===System initialization finished\n"));
+//       Window window = FindWindow("OpenGL Test");
+//       WindowGeometry g = GetWindowGeometry(display, window);
+//       ScreenImage pixels; ASSERT_TRUE(WaitForSettledImage(display, window, &pixels));
+//       PressKey(display, window, XK_Up);
+//       PressKey(display, window, XK_F4, kAlt);          // or SendDeleteWindow
+//       EXPECT_EQ(WaitForProgramExit(), 0);              // -1: killed after the timeout
+//       EXPECT_TRUE(LogMatches(ReadLog(), {"...choosed PFD=%d (bpp=%d zbuffer=%d stencil=%d)"}, ...));
+//   }
+//
+// The program runs with its run directory as current directory, stdin from
+// /dev/null, stdout and stderr to a file beside the run directory (shown when
+// a wait fails), DISPLAY set to the test's server, plus the given variables.
+// Every wait polls with a timeout; nothing sleeps a fixed long time.
+#ifndef TEXFILTER_TESTS_E2E_HARNESS_H
+#define TEXFILTER_TESTS_E2E_HARNESS_H
+
+// GoogleTest before Xlib, whose macros (None, Bool) would break its headers:
+// include this header before any X header.
+#include <gtest/gtest.h>
+
+#include "xserver.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+const int kDefaultTimeoutMs = 15000;
+
+// --- Files -----------------------------------------------------------------
+
+// A fresh directory "/tmp/texfilter-e2e-XXXXXX" holding the empty run
+// directory "run" (returned through runDir). "" on failure.
+std::string MakeTestDir(std::string* runDir);
+// Removes a directory tree (also one the test made unwritable).
+void RemoveTree(const std::string& path);
+int WriteTextFile(const std::string& path, const std::string& contents);
+// The whole file, or "" when it cannot be read.
+std::string ReadTextFile(const std::string& path);
+int FileExists(const std::string& path);
+
+struct Rgb {
+    unsigned char r, g, b;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+    bool operator!=(const Rgb& o) const { return !(*this == o); }
+};
+std::ostream& operator<<(std::ostream& out, const Rgb& c);
+
+// Writes dir/name as a 24-bit bottom-up BMP; pixel(x, y) gives the colour
+// with y = 0 the top row. 1 on success.
+int WriteTestBmp(const std::string& dir, int width, int height, const std::function<Rgb(int x, int y)>& pixel,
+                 const char* name = "texture.bmp");
+
+// --- The program's log -----------------------------------------------------
+
+// The log split after each line feed; a last piece without one is kept.
+std::vector<std::string> SplitLines(const std::string& text);
+// A printf-style pattern against one line: %d matches a signed integer,
+// %f a decimal number, %s any text (also empty); the rest must be equal.
+int LineMatches(const std::string& pattern, const std::string& line);
+// Each pattern against the line at the same place; on a mismatch *why names
+// the first line that differs.
+int LinesMatch(const std::vector<std::string>& lines, const std::vector<std::string>& patterns,
+               std::string* why = nullptr);
+// 1 when text ends exactly with tail.
+int EndsWith(const std::string& text, const std::string& tail);
+
+// The numbers of "...choosed PFD=%d (bpp=%d zbuffer=%d stencil=%d)".
+struct ChosenFormat {
+    int number = 0, bpp = 0, zbuffer = 0, stencil = 0;
+};
+// Finds the line in the log; 1 when it is there and parses.
+int ParseChosenFormat(const std::string& log, ChosenFormat* format);
+
+// --- The process -------------------------------------------------------------
+
+struct ProgramProcess {
+    pid_t pid = 0;           // 0 once the process has been reaped
+    int exitCode = -1;       // set when it is reaped
+    std::string outputPath;  // the program's stdout and stderr
+};
+
+// Starts exe with cwd = runDir. env holds "NAME=value" entries set on top of
+// the test's own environment; "NAME" alone removes NAME. DISPLAY is set to
+// display unless display is null (then left as env says). 1 on success.
+int StartProcess(ProgramProcess* process, const char* exe, const std::string& runDir, const char* display,
+                 const std::vector<std::string>& env, const std::string& outputPath);
+// Waits for the exit and returns the exit code; -1 after a timeout (the
+// process is then killed) and 128 + signal for a process ended by a signal.
+int WaitForExit(ProgramProcess* process, int timeoutMs = kDefaultTimeoutMs);
+// Kills a process still running and reaps it.
+void KillProcess(ProgramProcess* process);
+// 1 while the process has not exited.
+int ProcessRunning(ProgramProcess* process);
+
+// Polls the file until it contains text; 1 when it does. Gives up early when
+// the process has exited and the text still is not there.
+int WaitForFileText(const std::string& path, const std::string& text, ProgramProcess* process,
+                    int timeoutMs = kDefaultTimeoutMs);
+
+// --- The X side --------------------------------------------------------------
+
+// Opens the server, retrying while it comes up; null when it does not.
+Display* OpenTestDisplay(const std::string& name);
+
+// A top-level window (a child of the root) whose WM_NAME is name; with
+// viewable set only one that is mapped. 0 when none appears in time.
+Window WaitForTopLevelWindow(Display* display, const char* name, bool viewable = true,
+                             int timeoutMs = kDefaultTimeoutMs);
+// The same without waiting.
+Window FindTopLevelWindow(Display* display, const char* name, bool viewable = true);
+// Every top-level window's WM_NAME ("" for none), for failure messages.
+std::vector<std::string> TopLevelWindowNames(Display* display);
+
+// The window's inside (client) area: position relative to the root, size.
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool viewable = false;
+};
+WindowGeometry GetWindowGeometry(Display* display, Window window);
+
+struct ScreenImage {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;  // rows top to bottom
+    Rgb At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    bool operator==(const ScreenImage& o) const
+    {
+        return width == o.width && height == o.height && pixels == o.pixels;
+    }
+};
+// The window's pixels as the screen shows them. 1 on success.
+int GrabWindow(Display* display, Window window, ScreenImage* image);
+// Grabs until two grabs in a row are equal (the picture has settled).
+int WaitForSettledImage(Display* display, Window window, ScreenImage* image, int timeoutMs = kDefaultTimeoutMs);
+
+// Modifiers held around a key press.
+enum KeyModifier { kShift = 1, kControl = 2, kAlt = 4 };
+
+// Gives the window the keyboard focus and waits until the server has it.
+void FocusWindow(Display* display, Window window);
+// Focuses the window, then presses and releases the key of this keysym
+// (its unshifted key) with the modifiers held. 1 when the keysym has a key.
+int PressKey(Display* display, Window window, KeySym key, unsigned modifiers = 0);
+// Presses only, or releases only: for holding a key down.
+int KeyDown(Display* display, KeySym key);
+int KeyUp(Display* display, KeySym key);
+// Locks or unlocks NumLock on the server's keyboard; 1 when it is as asked.
+int SetNumLock(Display* display, bool on);
+// The window manager's close request, as the caption's close button sends it.
+void SendDeleteWindow(Display* display, Window window);
+
+// --- A fixture: one private Xvfb, a run directory, one program run ---------
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The screen of the private Xvfb; a fixture may override it.
+    virtual const char* ServerScreen() const { return "1024x768x24"; }
+
+    // Writes a file into the run directory.
+    void WriteRunFile(const std::string& name, const std::string& contents);
+    std::string RunPath(const std::string& name) const { return runDir + "/" + name; }
+
+    // Starts exe (TEXFILTER_EXE or TEXFILTER_FAULTS_EXE) in the run
+    // directory on this test's server with the extra variables.
+    int StartProgram(const char* exe, const std::vector<std::string>& env = {});
+    // Waits for text in system.log.
+    int WaitForLog(const std::string& text, int timeoutMs = kDefaultTimeoutMs);
+    std::string ReadLog() const { return ReadTextFile(RunPath("system.log")); }
+    // The exit code, -1 after a timeout (the program is killed).
+    int WaitForProgramExit(int timeoutMs = kDefaultTimeoutMs);
+    // WaitForTopLevelWindow on this test's server.
+    Window FindWindow(const char* name, bool viewable = true, int timeoutMs = kDefaultTimeoutMs);
+    // What the program printed, the log and the windows: for failure messages.
+    std::string Diagnostics() const;
+    // Ends a box such as "Error" by pressing Return in it; 1 when it went.
+    int DismissBox(const char* caption);
+
+    XServer server;
+    std::string testDir;  // holds runDir and the program's output
+    std::string runDir;   // the program's current directory
+    Display* display = nullptr;
+    ProgramProcess program;
+};
+
+// A picture for texture.bmp: 8x8-pixel squares of two colours.
+Rgb Checkerboard(int x, int y);
+
+#endif
