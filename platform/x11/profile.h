@@ -1,0 +1,15 @@
+// The INI parser behind GetPrivateProfileIntA, kept apart from file access so
+// its results can be checked on plain strings.
+#ifndef TEXFILTER_PLATFORM_X11_PROFILE_H
+#define TEXFILTER_PLATFORM_X11_PROFILE_H
+
+#include "../win32.h"
+
+#include <string_view>
+
+// The value of `key` in `section` of the INI text, read as the Win32 profile
+// reader reads an integer; `defaultValue` when the key is absent or its value
+// is empty.
+UINT ProfileInt(std::string_view text, std::string_view section, std::string_view key, int defaultValue);
+
+#endif

@@ -1,0 +1,148 @@
+// The pixel-format choice on a table of formats like those Mesa offers.
+#include "x11/pixel_format_choice.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const DWORD kWindowGl = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+const DWORD kDouble = kWindowGl | PFD_DOUBLEBUFFER;
+
+FormatAttributes Format(DWORD flags, int colorBits, int rgb, int alpha, int depth, int stencil, int accum = 0,
+                        bool slow = false, int samples = 0)
+{
+    FormatAttributes format = {};
+    format.flags = flags;
+    format.rgba = true;
+    format.slow = slow;
+    format.colorBits = colorBits;
+    format.redBits = format.blueBits = rgb / 3;
+    format.greenBits = rgb - 2 * (rgb / 3);
+    format.alphaBits = alpha;
+    format.accumRedBits = format.accumGreenBits = format.accumBlueBits = format.accumAlphaBits = accum / 4;
+    format.depthBits = depth;
+    format.stencilBits = stencil;
+    format.samples = samples;
+    return format;
+}
+
+const std::vector<FormatAttributes> kFormats = {
+    Format(kWindowGl, 32, 24, 0, 0, 0),                          // 1 single buffered
+    Format(kDouble, 32, 24, 0, 0, 0),                            // 2
+    Format(kDouble, 32, 24, 8, 0, 0),                            // 3 alpha
+    Format(kDouble, 32, 24, 0, 16, 0),                           // 4
+    Format(kDouble, 32, 24, 0, 24, 0),                           // 5
+    Format(kDouble, 32, 24, 0, 24, 8),                           // 6
+    Format(kDouble, 32, 24, 0, 24, 8, 64, true),                 // 7 accumulation, slow
+    Format(kDouble, 32, 24, 0, 32, 0),                           // 8
+    Format(kDouble, 32, 24, 0, 24, 8, 0, false, 4),              // 9 multisampled
+    Format(kDouble, 16, 16, 0, 16, 0),                           // 10 5-6-5
+    Format(kDouble, 32, 30, 2, 24, 8),                           // 11 10-10-10-2
+    Format(kDouble | PFD_STEREO, 32, 24, 0, 24, 8),              // 12 stereo
+    Format(kDouble, 32, 24, 0, 24, 8),                           // 13 same as 6
+    Format(kDouble, 32, 24, 8, 24, 8, 0, true),                  // 14 slow, no accumulation
+};
+
+struct ChoiceRow {
+    const char* what;
+    DWORD flags;
+    int colorBits, alphaBits, depthBits, stencilBits, accumBits;
+    int expected;
+};
+
+const ChoiceRow kRows[] = {
+    {"the program's default request", kDouble, 32, 0, 0, 0, 0, 2},
+    {"depth 24, stencil 8", kDouble, 32, 0, 24, 8, 0, 6},
+    {"depth 24", kDouble, 32, 0, 24, 0, 0, 5},
+    {"depth 16", kDouble, 32, 0, 16, 0, 0, 4},
+    {"depth 32", kDouble, 32, 0, 32, 0, 0, 8},
+    {"depth 20: the least excess above", kDouble, 32, 0, 20, 0, 0, 5},
+    {"depth 28: a shortfall loses to an excess", kDouble, 32, 0, 28, 0, 0, 8},
+    {"stencil 16: too few bits beat none", kDouble, 32, 0, 24, 16, 0, 6},
+    {"stencil only", kDouble, 32, 0, 0, 8, 0, 6},
+    {"alpha", kDouble, 32, 8, 0, 0, 0, 3},
+    {"16 bits of colour", kDouble, 16, 0, 0, 0, 0, 10},
+    {"24 bits of colour: 8 per channel", kDouble, 24, 0, 0, 0, 0, 2},
+    {"colour bits 0", kDouble, 0, 0, 0, 0, 0, 2},
+    {"accumulation asked: the slow format", kDouble, 32, 0, 24, 8, 64, 7},
+    {"single buffering preferred when not asked", kWindowGl, 32, 0, 0, 0, 0, 1},
+    {"stereo", kDouble | PFD_STEREO, 32, 0, 24, 8, 0, 12},
+    {"no flags at all", 0, 32, 0, 0, 0, 0, 1},
+    {"GDI drawing: no such format", kDouble | PFD_SUPPORT_GDI, 32, 0, 0, 0, 0, 0},
+    {"bitmaps: no such format", PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL, 32, 0, 0, 0, 0, 0},
+};
+
+PIXELFORMATDESCRIPTOR Request(const ChoiceRow& row)
+{
+    PIXELFORMATDESCRIPTOR request = {};
+    request.nSize = sizeof request;
+    request.nVersion = 1;
+    request.dwFlags = row.flags;
+    request.iPixelType = PFD_TYPE_RGBA;
+    request.cColorBits = static_cast<BYTE>(row.colorBits);
+    request.cAlphaBits = static_cast<BYTE>(row.alphaBits);
+    request.cDepthBits = static_cast<BYTE>(row.depthBits);
+    request.cStencilBits = static_cast<BYTE>(row.stencilBits);
+    request.cAccumBits = static_cast<BYTE>(row.accumBits);
+    return request;
+}
+
+TEST(ChooseFormatIndex, PicksTheClosestFormat)
+{
+    for (const ChoiceRow& row : kRows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(ChooseFormatIndex(Request(row), kFormats), row.expected);
+    }
+}
+
+TEST(ChooseFormatIndex, WithoutAFittingFormatTheNearestIsTaken)
+{
+    const std::vector<FormatAttributes> slowOnly = {Format(kDouble, 32, 24, 0, 0, 0, 64, true),
+                                                    Format(kDouble, 32, 24, 0, 16, 0, 64, true)};
+    EXPECT_EQ(ChooseFormatIndex(Request({"", kDouble, 32, 0, 24, 8, 0, 0}), slowOnly), 2);
+    const std::vector<FormatAttributes> singleOnly = {Format(kWindowGl, 32, 24, 0, 24, 8)};
+    EXPECT_EQ(ChooseFormatIndex(Request({"", kDouble, 32, 0, 0, 0, 0, 0}), singleOnly), 0);
+    EXPECT_EQ(ChooseFormatIndex(Request({"", kDouble, 32, 0, 0, 0, 0, 0}), {}), 0);
+}
+
+TEST(ChooseFormatIndex, AColourIndexRequestFindsNoRgbaFormat)
+{
+    PIXELFORMATDESCRIPTOR request = Request({"", kDouble, 8, 0, 0, 0, 0, 0});
+    request.iPixelType = PFD_TYPE_COLORINDEX;
+    EXPECT_EQ(ChooseFormatIndex(request, kFormats), 0);
+}
+
+TEST(DescribeFormat, FillsTheRecordAndMarksASlowFormatGeneric)
+{
+    FormatAttributes format = Format(kDouble, 32, 24, 8, 24, 8, 64, true);
+    format.redShift = 16;
+    format.greenShift = 8;
+    format.alphaShift = 24;
+    format.auxBuffers = 2;
+    PIXELFORMATDESCRIPTOR pfd = DescribeFormat(format);
+    EXPECT_EQ(pfd.nSize, 40);
+    EXPECT_EQ(pfd.nVersion, 1);
+    EXPECT_EQ(pfd.dwFlags, kDouble | PFD_GENERIC_FORMAT);
+    EXPECT_EQ(pfd.iPixelType, PFD_TYPE_RGBA);
+    EXPECT_EQ(pfd.cColorBits, 32);
+    EXPECT_EQ(pfd.cRedBits, 8);
+    EXPECT_EQ(pfd.cRedShift, 16);
+    EXPECT_EQ(pfd.cGreenBits, 8);
+    EXPECT_EQ(pfd.cGreenShift, 8);
+    EXPECT_EQ(pfd.cBlueBits, 8);
+    EXPECT_EQ(pfd.cBlueShift, 0);
+    EXPECT_EQ(pfd.cAlphaBits, 8);
+    EXPECT_EQ(pfd.cAlphaShift, 24);
+    EXPECT_EQ(pfd.cAccumBits, 64);
+    EXPECT_EQ(pfd.cAccumRedBits, 16);
+    EXPECT_EQ(pfd.cAccumAlphaBits, 16);
+    EXPECT_EQ(pfd.cDepthBits, 24);
+    EXPECT_EQ(pfd.cStencilBits, 8);
+    EXPECT_EQ(pfd.cAuxBuffers, 2);
+    EXPECT_EQ(pfd.iLayerType, PFD_MAIN_PLANE);
+
+    format.slow = false;
+    EXPECT_EQ(DescribeFormat(format).dwFlags, kDouble);
+}
+
+}  // namespace
