@@ -6,6 +6,7 @@
 #include "platform/dib/dib.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 TEST(LogPatterns, MatchLinesLikeTheirFormat)
 {
@@ -88,4 +89,106 @@ TEST(TestBmp, LoaderReadsWhatWasWritten)
     }
     RemoveTree(dir);
     EXPECT_FALSE(FileExists(dir));
+}
+
+// The X side against a window of the test's own: found by name, its inside
+// area's place and pixels, keys with modifiers, NumLock and the close request.
+class HarnessOnX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartXvfb(&server));
+        display = OpenTestDisplay(server.name);
+        ASSERT_NE(display, nullptr);
+        own = XOpenDisplay(server.name.c_str());
+        ASSERT_NE(own, nullptr);
+        window = XCreateSimpleWindow(own, DefaultRootWindow(own), 100, 50, 64, 32, 0, 0, 0xff0000);
+        XStoreName(own, window, "Harness Probe");
+        Atom deleteWindow = XInternAtom(own, "WM_DELETE_WINDOW", False);
+        XSetWMProtocols(own, window, &deleteWindow, 1);
+        XSelectInput(own, window, KeyPressMask | KeyReleaseMask | ExposureMask);
+        XMapWindow(own, window);
+        XSync(own, False);
+    }
+    void TearDown() override
+    {
+        if (own)
+            XCloseDisplay(own);
+        if (display)
+            XCloseDisplay(display);
+        StopXServer(&server);
+    }
+    // The next event of this type that the window got, within a few seconds.
+    bool NextEvent(int type, XEvent* event)
+    {
+        for (int n = 0; n < 500; ++n) {
+            if (XCheckTypedWindowEvent(own, window, type, event))
+                return true;
+            usleep(10000);
+        }
+        return false;
+    }
+
+    XServer server;
+    Display* display = nullptr;
+    Display* own = nullptr;
+    Window window = 0;
+};
+
+TEST_F(HarnessOnX, FindsLooksAtAndTypesIntoAWindow)
+{
+    ASSERT_EQ(WaitForTopLevelWindow(display, "Harness Probe"), window);
+    EXPECT_EQ(FindTopLevelWindow(display, "No Such Window"), 0u);
+    WindowGeometry geometry = GetWindowGeometry(display, window);
+    EXPECT_EQ(geometry.x, 100);
+    EXPECT_EQ(geometry.y, 50);
+    EXPECT_EQ(geometry.width, 64);
+    EXPECT_EQ(geometry.height, 32);
+
+    ScreenImage image;
+    ASSERT_TRUE(WaitForSettledImage(display, window, &image));
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.At(0, 0), (Rgb{255, 0, 0}));
+    EXPECT_EQ(image.At(63, 31), (Rgb{255, 0, 0}));
+
+    ASSERT_TRUE(PressKey(display, window, XK_F4, kAlt | kShift));
+    XEvent event;
+    ASSERT_TRUE(NextEvent(KeyPress, &event));  // Shift
+    ASSERT_TRUE(NextEvent(KeyPress, &event));  // Alt
+    ASSERT_TRUE(NextEvent(KeyPress, &event));
+    EXPECT_EQ(XLookupKeysym(&event.xkey, 0), static_cast<KeySym>(XK_F4));
+    EXPECT_TRUE(event.xkey.state & Mod1Mask);
+    EXPECT_TRUE(event.xkey.state & ShiftMask);
+    EXPECT_FALSE(event.xkey.state & ControlMask);
+
+    for (bool on : {true, false, true, false})
+        EXPECT_TRUE(SetNumLock(display, on)) << on;
+
+    SendDeleteWindow(display, window);
+    ASSERT_TRUE(NextEvent(ClientMessage, &event));
+    EXPECT_EQ(static_cast<Atom>(event.xclient.data.l[0]), XInternAtom(own, "WM_DELETE_WINDOW", False));
+}
+
+TEST(HarnessProcess, RunsInTheRunDirectoryWithTheGivenEnvironment)
+{
+    std::string runDir;
+    std::string dir = MakeTestDir(&runDir);
+    ASSERT_FALSE(dir.empty());
+    setenv("TEXFILTER_HARNESS_DROPPED", "1", 1);
+    ProgramProcess process;
+    ASSERT_TRUE(StartProcess(&process, "/usr/bin/env", runDir, ":77", {"EXTRA=two words", "TEXFILTER_HARNESS_DROPPED"},
+                             dir + "/output"));
+    EXPECT_EQ(WaitForExit(&process), 0);
+    std::string output = "\n" + ReadTextFile(dir + "/output");
+    unsetenv("TEXFILTER_HARNESS_DROPPED");
+    EXPECT_NE(output.find("\nDISPLAY=:77\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("\nEXTRA=two words\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("TEXFILTER_HARNESS_DROPPED"), std::string::npos) << output;
+
+    ASSERT_TRUE(StartProcess(&process, "/bin/pwd", runDir, nullptr, {}, dir + "/output"));
+    EXPECT_EQ(WaitForExit(&process), 0);
+    EXPECT_EQ(ReadTextFile(dir + "/output"), runDir + "\n");
+    ASSERT_TRUE(StartProcess(&process, "/bin/false", runDir, nullptr, {}, dir + "/output"));
+    EXPECT_EQ(WaitForExit(&process), 1);
+    RemoveTree(dir);
 }
