@@ -1,0 +1,262 @@
+// Decoding from memory: pictures written in every supported layout come back
+// pixel for pixel, and no cut of a file makes the loader read past its end.
+#include "bmp_writer.h"
+#include "platform/dib/dib.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Channel levels 0, 24, 231 and 255 survive 5- and 6-bit storage exactly.
+const std::vector<Rgb> colours = {
+    {0, 0, 0},       {255, 255, 255}, {231, 24, 0},   {0, 231, 24},  {24, 0, 231},   {255, 0, 24},
+    {24, 255, 0},    {0, 24, 255},    {231, 231, 24}, {24, 231, 231}, {231, 24, 231}, {255, 231, 0},
+    {0, 255, 231},   {231, 0, 255},   {24, 24, 24},   {255, 24, 231},
+};
+
+const uint32_t BI_RLE8 = 1;
+const uint32_t BI_RLE4 = 2;
+const uint32_t BI_BITFIELDS = 3;
+const uint32_t BI_ALPHABITFIELDS = 6;
+
+// Bottom row first, using the first `count` colours.
+std::vector<Rgb> Picture(int width, int height, size_t count)
+{
+    std::vector<Rgb> picture;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) picture.push_back(colours[(3 * x + 5 * y + 1) % count]);
+    }
+    return picture;
+}
+
+testing::AssertionResult DecodesTo(const Bytes& file, int width, int height, const std::vector<Rgb>& expected)
+{
+    RgbImage* image = nullptr;
+    DibStatus status = DibDecode(file.data(), file.size(), &image);
+    if (status != DIB_OK) return testing::AssertionFailure() << "refused: " << DibStatusText(status, "memory");
+    std::unique_ptr<RgbImage, decltype(&free)> record(image, free);
+    std::unique_ptr<unsigned char, decltype(&free)> pixels(image->pixels, free);
+    if (image->width != width || image->height != height) {
+        return testing::AssertionFailure() << "size " << image->width << "x" << image->height;
+    }
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const unsigned char* p = image->pixels + 3 * i;
+        const Rgb& want = expected[i];
+        if (p[0] != want.r || p[1] != want.g || p[2] != want.b) {
+            return testing::AssertionFailure() << "pixel " << i % width << "," << i / width << " is " << int(p[0])
+                                               << "," << int(p[1]) << "," << int(p[2]) << ", wanted " << int(want.r)
+                                               << "," << int(want.g) << "," << int(want.b);
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+struct LayoutCase {
+    const char* name;
+    bool fileHeader;
+    uint32_t headerSize;
+    uint16_t bitCount;
+    PixelFormat format;
+    uint32_t compression;
+    std::vector<uint32_t> masks;
+    size_t colourCount;  // colours the picture uses
+    size_t tableSize;    // entries written; the first colourCount are the picture's
+    uint32_t colorsUsed;
+    bool topDown;
+};
+
+const LayoutCase layoutCases[] = {
+    {"1 bit", true, 40, 1, INDEXED, 0, {}, 2, 2, 0, false},
+    {"1 bit, no file header", false, 40, 1, INDEXED, 0, {}, 2, 2, 2, false},
+    {"1 bit, core header", true, 12, 1, INDEXED, 0, {}, 2, 2, 0, false},
+    {"1 bit, top down", true, 40, 1, INDEXED, 0, {}, 2, 2, 0, true},
+    {"4 bits", true, 40, 4, INDEXED, 0, {}, 16, 16, 0, false},
+    {"4 bits, core header, no file header", false, 12, 4, INDEXED, 0, {}, 16, 16, 0, false},
+    {"4 bits, short table", true, 40, 4, INDEXED, 0, {}, 5, 5, 5, false},
+    {"8 bits, full table", true, 40, 8, INDEXED, 0, {}, 16, 256, 0, false},
+    {"8 bits, short table", true, 40, 8, INDEXED, 0, {}, 16, 16, 16, false},
+    {"8 bits, short table, no file header", false, 40, 8, INDEXED, 0, {}, 3, 3, 3, false},
+    {"8 bits, full table, no file header", false, 40, 8, INDEXED, 0, {}, 16, 256, 0, false},
+    {"8 bits, core header", true, 12, 8, INDEXED, 0, {}, 16, 256, 0, false},
+    {"8 bits, core header, no file header", false, 12, 8, INDEXED, 0, {}, 16, 256, 0, false},
+    {"8 bits, top down", true, 40, 8, INDEXED, 0, {}, 16, 16, 16, true},
+    {"16 bits 5-5-5", true, 40, 16, RGB555, 0, {}, 16, 0, 0, false},
+    {"16 bits 5-5-5, no file header", false, 40, 16, RGB555, 0, {}, 16, 0, 0, false},
+    {"16 bits 5-5-5, top down", true, 40, 16, RGB555, 0, {}, 16, 0, 0, true},
+    {"16 bits 5-6-5 masks", true, 40, 16, RGB565, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 16, 0, 0, false},
+    {"16 bits 5-6-5 masks, no file header", false, 40, 16, RGB565, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 16, 0,
+     0, false},
+    {"16 bits 5-5-5 masks", true, 40, 16, RGB555, BI_BITFIELDS, {0x7C00, 0x03E0, 0x001F}, 16, 0, 0, false},
+    {"24 bits", true, 40, 24, BGR24, 0, {}, 16, 0, 0, false},
+    {"24 bits, no file header", false, 40, 24, BGR24, 0, {}, 16, 0, 0, false},
+    {"24 bits, unused table, no file header", false, 40, 24, BGR24, 0, {}, 16, 3, 3, false},
+    {"24 bits, core header", true, 12, 24, BGR24, 0, {}, 16, 0, 0, false},
+    {"24 bits, core header, no file header", false, 12, 24, BGR24, 0, {}, 16, 0, 0, false},
+    {"24 bits, top down", true, 40, 24, BGR24, 0, {}, 16, 0, 0, true},
+    {"32 bits", true, 40, 32, BGRX32, 0, {}, 16, 0, 0, false},
+    {"32 bits, no file header", false, 40, 32, BGRX32, 0, {}, 16, 0, 0, false},
+    {"32 bits, top down", true, 40, 32, BGRX32, 0, {}, 16, 0, 0, true},
+    {"32 bits, default masks", true, 40, 32, BGRX32, BI_BITFIELDS, {0xFF0000, 0xFF00, 0xFF}, 16, 0, 0, false},
+    {"32 bits, red in the low byte", true, 40, 32, XBGR32, BI_BITFIELDS, {0xFF, 0xFF00, 0xFF0000}, 16, 0, 0, false},
+    {"32 bits, red in the low byte, top down", true, 40, 32, XBGR32, BI_BITFIELDS, {0xFF, 0xFF00, 0xFF0000}, 16, 0,
+     0, true},
+    {"32 bits, alpha mask too", true, 40, 32, XBGR32, BI_ALPHABITFIELDS, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, 16, 0,
+     0, false},
+};
+
+Bytes LayoutFile(const LayoutCase& c, int width, int height, const std::vector<Rgb>& picture)
+{
+    BmpHeader h;
+    h.fileHeader = c.fileHeader;
+    h.headerSize = c.headerSize;
+    h.width = width;
+    h.height = c.topDown ? -height : height;
+    h.bitCount = c.bitCount;
+    h.compression = c.compression;
+    h.colorsUsed = c.colorsUsed;
+    h.masks = c.masks;
+    h.table.assign(colours.begin(), colours.begin() + std::min(c.tableSize, colours.size()));
+    h.table.resize(c.tableSize, Rgb{0, 0, 0});
+    return WriteBmp(h, EncodeRows(h, c.format, picture));
+}
+
+TEST(DibDecode, EveryLayoutAndWidth)
+{
+    for (const LayoutCase& c : layoutCases) {
+        for (int width : {1, 2, 3, 5, 7}) {
+            SCOPED_TRACE(std::string(c.name) + ", width " + std::to_string(width));
+            std::vector<Rgb> picture = Picture(width, 3, c.colourCount);
+            EXPECT_TRUE(DecodesTo(LayoutFile(c, width, 3, picture), width, 3, picture));
+        }
+    }
+}
+
+struct MaskCase {
+    const char* name;
+    uint16_t bitCount;
+    std::vector<uint32_t> masks;  // none: the 5-5-5 or B, G, R, unused default
+    uint32_t pixel;
+    Rgb expected;
+};
+
+// Channels narrower than 8 bits are widened by repeating their bits, wider
+// ones keep their top 8 bits.
+const MaskCase maskCases[] = {
+    {"5-5-5 white", 16, {}, 0x7FFF, {255, 255, 255}},
+    {"5-5-5 top bit ignored", 16, {}, 0x8000, {0, 0, 0}},
+    {"5-5-5 levels 16, 1, 30", 16, {}, 16 << 10 | 1 << 5 | 30, {132, 8, 247}},
+    {"5-6-5 white", 16, {0xF800, 0x07E0, 0x001F}, 0xFFFF, {255, 255, 255}},
+    {"5-6-5 green 32", 16, {0xF800, 0x07E0, 0x001F}, 32 << 5, {0, 130, 0}},
+    {"4-4-4", 16, {0x0F00, 0x00F0, 0x000F}, 0x0A53, {0xAA, 0x55, 0x33}},
+    {"2-3-1", 16, {0xC000, 0x3800, 0x0400}, 2 << 14 | 5 << 11 | 1 << 10, {170, 182, 255}},
+    {"8-8 without blue", 16, {0xFF00, 0x00FF, 0}, 0x12AB, {0x12, 0xAB, 0}},
+    {"32 bits plain", 32, {}, 0xFF332211, {0x33, 0x22, 0x11}},
+    {"10-10-10", 32, {0x3FF00000, 0x000FFC00, 0x000003FF}, 0x3FFu << 20 | 0x200 << 10 | 0x0FF, {255, 0x80, 0x3F}},
+    {"top three bytes", 32, {0xFF000000, 0x00FF0000, 0x0000FF00}, 0x11223344, {0x11, 0x22, 0x33}},
+};
+
+TEST(DibDecode, ChannelMasks)
+{
+    for (const MaskCase& c : maskCases) {
+        SCOPED_TRACE(c.name);
+        BmpHeader h;
+        h.bitCount = c.bitCount;
+        h.compression = c.masks.empty() ? 0 : BI_BITFIELDS;
+        h.masks = c.masks;
+        Bytes pixel = {Bytes::value_type(c.pixel), Bytes::value_type(c.pixel >> 8), Bytes::value_type(c.pixel >> 16),
+                       Bytes::value_type(c.pixel >> 24)};
+        if (c.bitCount == 16) pixel[2] = pixel[3] = 0;
+        EXPECT_TRUE(DecodesTo(WriteBmp(h, pixel), 1, 1, {c.expected}));
+    }
+}
+
+struct IndexedCase {
+    const char* name;
+    uint16_t bitCount;
+    uint32_t compression;
+    int width;
+    int height;
+    size_t tableSize;
+    Bytes data;
+    std::vector<int> expected;  // table positions, bottom row first; -1 is black
+};
+
+// Hand-made pixel data: run-length streams with their codes, and indices past
+// the end of the colour table.
+const IndexedCase indexedCases[] = {
+    {"RLE8 runs, absolute run, end of line, delta, end of bitmap",
+     8,
+     BI_RLE8,
+     5,
+     3,
+     4,
+     {2, 1, 0, 3, 2, 3, 1, 0, 0, 0, 1, 2, 0, 2, 2, 1, 2, 3, 0, 1},
+     {1, 1, 2, 3, 1, 2, -1, -1, -1, -1, -1, -1, -1, 3, 3}},
+    {"RLE8 run past the row end is cut", 8, BI_RLE8, 3, 2, 3, {5, 1, 0, 0, 1, 2, 0, 1}, {1, 1, 1, 2, -1, -1}},
+    {"RLE8 ends after the last row without end of bitmap", 8, BI_RLE8, 2, 1, 2, {2, 1, 0, 0}, {1, 1}},
+    {"RLE8 end of bitmap leaves the rest black", 8, BI_RLE8, 2, 2, 2, {1, 1, 0, 1}, {1, -1, -1, -1}},
+    {"RLE4 alternating run, absolute run", 4, BI_RLE4, 5, 2, 6, {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1},
+     {1, 2, 1, 2, 1, 3, 4, 5, -1, -1}},
+    {"RLE4 absolute run of 5 pads to a word", 4, BI_RLE4, 6, 1, 6, {0, 5, 0x12, 0x34, 0x50, 0, 1, 0x30, 0, 1},
+     {1, 2, 3, 4, 5, 3}},
+    {"8 bits, index past the table", 8, 0, 3, 1, 2, {0, 1, 7, 0}, {0, 1, -1}},
+    {"4 bits, index past the table", 4, 0, 2, 1, 2, {0x1F, 0, 0, 0}, {1, -1}},
+    {"1 bit, one-entry table", 1, 0, 2, 1, 1, {0x40, 0, 0, 0}, {0, -1}},
+};
+
+Bytes IndexedFile(const IndexedCase& c)
+{
+    BmpHeader h;
+    h.width = c.width;
+    h.height = c.height;
+    h.bitCount = c.bitCount;
+    h.compression = c.compression;
+    h.colorsUsed = c.tableSize;
+    h.table.assign(colours.begin() + 2, colours.begin() + 2 + c.tableSize);
+    return WriteBmp(h, c.data);
+}
+
+TEST(DibDecode, HandMadePixelData)
+{
+    for (const IndexedCase& c : indexedCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Rgb> expected;
+        for (int index : c.expected) expected.push_back(index < 0 ? Rgb{0, 0, 0} : colours[2 + index]);
+        EXPECT_TRUE(DecodesTo(IndexedFile(c), c.width, c.height, expected));
+    }
+}
+
+// Each file is decoded from a heap block of exactly its size, cut at every
+// byte, so that a read past the end shows under AddressSanitizer.
+TEST(DibDecode, EveryCutStaysInsideTheFile)
+{
+    std::vector<Bytes> files;
+    for (const LayoutCase& c : layoutCases) files.push_back(LayoutFile(c, 5, 2, Picture(5, 2, c.colourCount)));
+    for (const IndexedCase& c : indexedCases) files.push_back(IndexedFile(c));
+    for (const Bytes& file : files) {
+        for (size_t size = 0; size <= file.size(); ++size) {
+            SCOPED_TRACE("file of " + std::to_string(file.size()) + " bytes cut to " + std::to_string(size));
+            std::unique_ptr<unsigned char[]> copy(new unsigned char[size]);
+            if (size > 0) memcpy(copy.get(), file.data(), size);
+            RgbImage* image = nullptr;
+            DibStatus status = DibDecode(copy.get(), size, &image);
+            if (size == file.size()) {
+                EXPECT_EQ(status, DIB_OK);
+            }
+            if (status == DIB_OK) {
+                free(image->pixels);
+                free(image);
+            } else {
+                EXPECT_EQ(image, nullptr);
+            }
+        }
+    }
+}
+
+}

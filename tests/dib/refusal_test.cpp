@@ -1,0 +1,248 @@
+// Files the loader refuses, read from disk through LoadDibImage: each one gives
+// null and exactly one error box with the right text.
+#include "bmp_writer.h"
+#include "platform/dib/dib.h"
+#include "platform/win32.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// The box is another part of the platform layer; here it only records what it
+// was asked to show.
+struct Box {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+};
+
+std::vector<Box> boxes;
+HWND const focusWindow = reinterpret_cast<HWND>(0x2A);
+
+}
+
+HWND WINAPI GetFocus(void)
+{
+    return focusWindow;
+}
+
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    boxes.push_back(Box{owner, text, caption, type});
+    return 1;
+}
+
+namespace {
+
+const char* const unknownFormat = "Unknown DIB file format.";
+const char* const conversionError = "Image file conversion error.";
+const uint32_t BI_RLE8 = 1;
+const uint32_t BI_BITFIELDS = 3;
+const uint32_t BI_JPEG = 4;
+
+BmpHeader Header(int32_t width, int32_t height, uint16_t bitCount)
+{
+    BmpHeader h;
+    h.width = width;
+    h.height = height;
+    h.bitCount = bitCount;
+    return h;
+}
+
+// A valid 4x2 picture of 8 bits with a 4-entry table: 14 + 40 + 16 + 8 bytes.
+Bytes Valid(BmpHeader h = Header(4, 2, 8))
+{
+    h.table = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    h.colorsUsed = 4;
+    return WriteBmp(h, Bytes(8, 1));
+}
+
+Bytes Cut(Bytes file, size_t size)
+{
+    file.resize(size);
+    return file;
+}
+
+Bytes WithOffset(int64_t offset)
+{
+    BmpHeader h = Header(4, 2, 8);
+    h.pixelOffset = offset;
+    return Valid(h);
+}
+
+Bytes WithHeaderSize(uint32_t size)
+{
+    BmpHeader h = Header(4, 2, 24);
+    h.headerSize = size;
+    return WriteBmp(h, Bytes(24, 0));
+}
+
+Bytes WithCompression(int32_t height, uint16_t bitCount, uint32_t compression, std::vector<uint32_t> masks = {})
+{
+    BmpHeader h = Header(4, height, bitCount);
+    h.compression = compression;
+    h.masks = masks;
+    return WriteBmp(h, Bytes(64, 0));
+}
+
+Bytes Rle8(int32_t width, int32_t height, const Bytes& stream)
+{
+    BmpHeader h = Header(width, height, 8);
+    h.compression = BI_RLE8;
+    h.table = {{255, 255, 255}};
+    return WriteBmp(h, stream);
+}
+
+Bytes CoreHeader()
+{
+    BmpHeader h = Header(4, 2, 8);
+    h.headerSize = 12;
+    return Valid(h);
+}
+
+Bytes NoFileHeader()
+{
+    BmpHeader h = Header(4, 2, 8);
+    h.fileHeader = false;
+    return Valid(h);
+}
+
+enum Kind { CONTENT, MISSING, DIRECTORY, FIFO };
+
+struct Refusal {
+    const char* name;
+    Kind kind;
+    Bytes content;
+    const char* text;  // null: the open failure, which names the file
+};
+
+const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                   0,    0,   0,   4,   0,    0,    0,    2,    8, 2, 0, 0,  0,   0,   0,   0};
+
+const Refusal refusals[] = {
+    {"missing file", MISSING, {}, nullptr},
+    {"empty file", CONTENT, {}, nullptr},
+    {"directory", DIRECTORY, {}, nullptr},
+    {"FIFO", FIFO, {}, nullptr},
+    {"header of 108 bytes", CONTENT, WithHeaderSize(108), unknownFormat},
+    {"header of 124 bytes", CONTENT, WithHeaderSize(124), unknownFormat},
+    {"header of 64 bytes", CONTENT, WithHeaderSize(64), unknownFormat},
+    {"PNG file", CONTENT, png, unknownFormat},
+    {"BM alone", CONTENT, {'B', 'M'}, unknownFormat},
+    {"file header alone", CONTENT, Cut(Valid(), 14), unknownFormat},
+    {"cut inside the header", CONTENT, Cut(Valid(), 30), conversionError},
+    {"cut inside the core header", CONTENT, Cut(CoreHeader(), 20), conversionError},
+    {"cut inside the colour table", CONTENT, Cut(NoFileHeader(), 50), conversionError},
+    {"cut after the colour table", CONTENT, Cut(NoFileHeader(), 56), conversionError},
+    {"cut inside the pixel data", CONTENT, Cut(Valid(), 77), conversionError},
+    {"24 bits cut by one byte", CONTENT, Cut(WriteBmp(Header(3, 3, 24), Bytes(36, 0)), 14 + 40 + 35),
+     conversionError},
+    {"pixel offset past the end", CONTENT, WithOffset(1000), conversionError},
+    {"pixel offset at the end", CONTENT, WithOffset(78), conversionError},
+    {"pixel offset overflowing", CONTENT, WithOffset(0xFFFFFF00), conversionError},
+    {"pixel offset inside the header", CONTENT, WithOffset(20), conversionError},
+    {"zero width", CONTENT, Valid(Header(0, 2, 8)), conversionError},
+    {"negative width", CONTENT, Valid(Header(-4, 2, 8)), conversionError},
+    {"zero height", CONTENT, Valid(Header(4, 0, 8)), conversionError},
+    {"most negative height", CONTENT, Valid(Header(4, INT32_MIN, 8)), conversionError},
+    {"sizes overflowing 64 bits", CONTENT, Valid(Header(INT32_MAX, INT32_MAX, 32)), conversionError},
+    {"60000 x 60000 in a small file", CONTENT, Valid(Header(60000, 60000, 24)), conversionError},
+    {"60000 x 60000 run-length coded", CONTENT, Rle8(60000, 60000, {0, 1}), conversionError},
+    {"2 bits", CONTENT, Valid(Header(4, 2, 2)), conversionError},
+    {"0 bits", CONTENT, Valid(Header(4, 2, 0)), conversionError},
+    {"64 bits", CONTENT, Valid(Header(4, 2, 64)), conversionError},
+    {"JPEG compression", CONTENT, WithCompression(2, 24, BI_JPEG), conversionError},
+    {"RLE8 on 24 bits", CONTENT, WithCompression(2, 24, BI_RLE8), conversionError},
+    {"RLE8 top down", CONTENT, Rle8(4, -2, {0, 1}), conversionError},
+    {"RLE8 without its end", CONTENT, Rle8(4, 2, {4, 0, 0, 0, 2, 0}), conversionError},
+    {"RLE8 absolute run past the end", CONTENT, Rle8(4, 2, {0, 4, 0, 0}), conversionError},
+    {"RLE8 delta past the end", CONTENT, Rle8(4, 2, {0, 2, 1}), conversionError},
+    {"masks on 24 bits", CONTENT, WithCompression(2, 24, BI_BITFIELDS, {0xFF0000, 0xFF00, 0xFF}), conversionError},
+    {"masks cut short", CONTENT, Cut(WithCompression(2, 16, BI_BITFIELDS, {0xF800, 0x7E0, 0x1F}), 14 + 40 + 8),
+     conversionError},
+    {"mask with a gap", CONTENT, WithCompression(2, 16, BI_BITFIELDS, {0xF00F, 0x0F0, 0}), conversionError},
+};
+
+class LoadDibImageTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/dib_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        boxes.clear();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string Make(const std::string& name, Kind kind, const Bytes& content)
+    {
+        std::string path = dir + "/" + name;
+        if (kind == DIRECTORY) {
+            EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
+        }
+        if (kind == FIFO) {
+            EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        }
+        if (kind == CONTENT) {
+            FILE* f = fopen(path.c_str(), "wb");
+            EXPECT_NE(f, nullptr);
+            if (!content.empty()) {
+                EXPECT_EQ(fwrite(content.data(), 1, content.size(), f), content.size());
+            }
+            fclose(f);
+        }
+        return path;
+    }
+
+    std::string dir;
+};
+
+TEST_F(LoadDibImageTest, RefusesWithOneBox)
+{
+    int n = 0;
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        std::string path = Make("texture" + std::to_string(n++) + ".bmp", r.kind, r.content);
+        boxes.clear();
+        EXPECT_EQ(LoadDibImage(path.c_str()), nullptr);
+        ASSERT_EQ(boxes.size(), 1u);
+        std::string text = r.text != nullptr ? r.text : "Failed to open DIB file " + path + ".\n";
+        EXPECT_EQ(boxes[0].text, text);
+        EXPECT_EQ(boxes[0].caption, "Error");
+        EXPECT_EQ(boxes[0].type, UINT(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(boxes[0].owner, focusWindow);
+    }
+}
+
+TEST_F(LoadDibImageTest, DeviceCannotBeOpened)
+{
+    EXPECT_EQ(LoadDibImage("/dev/zero"), nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Failed to open DIB file /dev/zero.\n");
+}
+
+TEST_F(LoadDibImageTest, LoadsWithoutBox)
+{
+    std::string path = Make("texture.bmp", CONTENT, Valid());
+    RgbImage* image = LoadDibImage(path.c_str());
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(image->width, 4);
+    EXPECT_EQ(image->height, 2);
+    EXPECT_EQ(image->pixels[0], 4);
+    EXPECT_EQ(image->pixels[1], 5);
+    EXPECT_EQ(image->pixels[2], 6);
+    free(image->pixels);
+    free(image);
+}
+
+}
