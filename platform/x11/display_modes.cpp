@@ -1,0 +1,341 @@
+// Display modes over XRandR: ChangeDisplaySettingsA and the screen size that
+// GetSystemMetrics reports. A change is temporary, as a CDS_FULLSCREEN change
+// is in Win32: the first mode is remembered once and restored by
+// ChangeDisplaySettingsA(NULL, 0) or, at the latest, when the process exits.
+#include "faults.h"
+#include "x11_internal.h"
+
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// The screen's primary output and what its CRTC shows.
+struct OutputState {
+    RROutput output;
+    RRCrtc crtc;
+    RRMode mode;
+    int x, y;
+    Rotation rotation;
+    std::vector<RROutput> outputs;  // every output the CRTC drives
+    int width, height;              // of the mode, as the screen shows it
+    double refresh;                 // Hz
+};
+
+// The X screen's own size.
+struct ScreenSize {
+    int width, height, widthMM, heightMM;
+};
+
+}  // namespace
+
+static struct {
+    bool saved;
+    bool changed;
+    bool exitHookInstalled;
+    OutputState original;
+    ScreenSize originalScreen;
+} displayModes;
+
+static bool HaveRandr(Display* display)
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    return XRRQueryExtension(display, &eventBase, &errorBase) && XRRQueryVersion(display, &major, &minor) &&
+           (major > 1 || (major == 1 && minor >= 3));
+}
+
+// The screen's resources, or null without RandR 1.3.
+static XRRScreenResources* Resources(Display* display)
+{
+    if (!HaveRandr(display))
+        return nullptr;
+    X11BeginTrap();
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, RootWindow(display, X11ScreenNumber()));
+    if (X11EndTrap() != 0 && resources) {
+        XRRFreeScreenResources(resources);
+        return nullptr;
+    }
+    return resources;
+}
+
+static const XRRModeInfo* FindModeInfo(const XRRScreenResources* resources, RRMode mode)
+{
+    for (int i = 0; i < resources->nmode; ++i)
+        if (resources->modes[i].id == mode)
+            return &resources->modes[i];
+    return nullptr;
+}
+
+static double RefreshRate(const XRRModeInfo& mode)
+{
+    double dots = static_cast<double>(mode.hTotal) * mode.vTotal;
+    return dots > 0 ? mode.dotClock / dots : 0;
+}
+
+static bool IsSideways(Rotation rotation)
+{
+    return (rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
+}
+
+// The primary output, or else the first connected output with a CRTC.
+static bool ReadOutput(Display* display, XRRScreenResources* resources, OutputState* state)
+{
+    RROutput primary = XRRGetOutputPrimary(display, RootWindow(display, X11ScreenNumber()));
+    std::vector<RROutput> candidates;
+    if (primary)
+        candidates.push_back(primary);
+    candidates.insert(candidates.end(), resources->outputs, resources->outputs + resources->noutput);
+    for (RROutput output : candidates) {
+        XRROutputInfo* info = XRRGetOutputInfo(display, resources, output);
+        if (!info)
+            continue;
+        bool usable = info->connection == RR_Connected && info->crtc;
+        RRCrtc crtcId = info->crtc;
+        XRRFreeOutputInfo(info);
+        if (!usable)
+            continue;
+        XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, crtcId);
+        if (!crtc)
+            continue;
+        const XRRModeInfo* mode = crtc->mode ? FindModeInfo(resources, crtc->mode) : nullptr;
+        if (mode) {
+            bool sideways = IsSideways(crtc->rotation);
+            *state = {output,
+                      crtcId,
+                      crtc->mode,
+                      crtc->x,
+                      crtc->y,
+                      crtc->rotation,
+                      std::vector<RROutput>(crtc->outputs, crtc->outputs + crtc->noutput),
+                      static_cast<int>(sideways ? mode->height : mode->width),
+                      static_cast<int>(sideways ? mode->width : mode->height),
+                      RefreshRate(*mode)};
+        }
+        XRRFreeCrtcInfo(crtc);
+        if (mode)
+            return true;
+    }
+    return false;
+}
+
+static ScreenSize CurrentScreenSize(Display* display)
+{
+    // Xlib's screen record is not updated without RandR events; ask again.
+    int screen = X11ScreenNumber();
+    ScreenSize size = {DisplayWidth(display, screen), DisplayHeight(display, screen), DisplayWidthMM(display, screen),
+                       DisplayHeightMM(display, screen)};
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (XGetGeometry(display, RootWindow(display, screen), &root, &x, &y, &width, &height, &border, &depth)) {
+        size.width = static_cast<int>(width);
+        size.height = static_cast<int>(height);
+    }
+    return size;
+}
+
+// The screen size that holds every active CRTC once `changed` shows `mode`
+// (of width x height).
+static ScreenSize ScreenFor(Display* display, XRRScreenResources* resources, const OutputState& changed, int width,
+                            int height, const ScreenSize& physical)
+{
+    ScreenSize size = {changed.x + width, changed.y + height, 0, 0};
+    for (int i = 0; i < resources->ncrtc; ++i) {
+        if (resources->crtcs[i] == changed.crtc)
+            continue;
+        XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, resources->crtcs[i]);
+        if (!crtc)
+            continue;
+        if (crtc->mode) {
+            size.width = std::max(size.width, crtc->x + static_cast<int>(crtc->width));
+            size.height = std::max(size.height, crtc->y + static_cast<int>(crtc->height));
+        }
+        XRRFreeCrtcInfo(crtc);
+    }
+    // Keep the screen's dots per millimetre.
+    size.widthMM = physical.width > 0 ? physical.widthMM * size.width / physical.width : physical.widthMM;
+    size.heightMM = physical.height > 0 ? physical.heightMM * size.height / physical.height : physical.heightMM;
+    return size;
+}
+
+// Shows `mode` on the CRTC of `state` and resizes the screen to fit: the
+// screen grows before the CRTC changes and shrinks after, since X refuses a
+// CRTC that does not fit in the screen. `screen` is the final size.
+static bool ApplyMode(Display* display, XRRScreenResources* resources, const OutputState& state, RRMode mode,
+                      const ScreenSize& screen)
+{
+    Window root = RootWindow(display, X11ScreenNumber());
+    ScreenSize current = CurrentScreenSize(display);
+    X11BeginTrap();
+    if (screen.width > current.width || screen.height > current.height)
+        XRRSetScreenSize(display, root, std::max(screen.width, current.width), std::max(screen.height, current.height),
+                         std::max(screen.widthMM, current.widthMM), std::max(screen.heightMM, current.heightMM));
+    Status status = XRRSetCrtcConfig(display, resources, state.crtc, CurrentTime, state.x, state.y, mode,
+                                     state.rotation, const_cast<RROutput*>(state.outputs.data()),
+                                     static_cast<int>(state.outputs.size()));
+    if (status == RRSetConfigSuccess)
+        XRRSetScreenSize(display, root, screen.width, screen.height, screen.widthMM, screen.heightMM);
+    return X11EndTrap() == 0 && status == RRSetConfigSuccess;
+}
+
+// Width, height and refresh rate asked of a mode; 0 for what was not asked.
+struct ModeRequest {
+    int width, height, refresh;
+};
+
+static bool ModeMatches(const XRRModeInfo& mode, Rotation rotation, const ModeRequest& request)
+{
+    bool sideways = IsSideways(rotation);
+    int width = static_cast<int>(sideways ? mode.height : mode.width);
+    int height = static_cast<int>(sideways ? mode.width : mode.height);
+    return width == request.width && height == request.height &&
+           (request.refresh == 0 || static_cast<int>(std::lround(RefreshRate(mode))) == request.refresh);
+}
+
+static LONG RestoreOriginalMode()
+{
+    Display* display = X11Connection();
+    if (!displayModes.changed || !display)
+        return DISP_CHANGE_SUCCESSFUL;
+    XRRScreenResources* resources = Resources(display);
+    if (!resources)
+        return DISP_CHANGE_FAILED;
+    bool ok = ApplyMode(display, resources, displayModes.original, displayModes.original.mode,
+                        displayModes.originalScreen);
+    XRRFreeScreenResources(resources);
+    if (!ok)
+        return DISP_CHANGE_FAILED;
+    displayModes.changed = false;
+    return DISP_CHANGE_SUCCESSFUL;
+}
+
+static void RestoreAtExit()
+{
+    RestoreOriginalMode();
+}
+
+// The screen can show a depth for which it has a visual, and the bits per
+// pixel of its own depth (32 on a depth-24 screen).
+static bool CanShowDepth(Display* display, int bits)
+{
+    int screen = X11ScreenNumber();
+    XVisualInfo pattern = {};
+    pattern.screen = screen;
+    pattern.depth = bits;
+    int count = 0;
+    XVisualInfo* visuals = XGetVisualInfo(display, VisualScreenMask | VisualDepthMask, &pattern, &count);
+    if (visuals)
+        XFree(visuals);
+    if (count > 0)
+        return true;
+    int formatCount = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(display, &formatCount);
+    bool shown = false;
+    for (int i = 0; i < formatCount; ++i)
+        if (formats[i].depth == DefaultDepth(display, screen) && formats[i].bits_per_pixel == bits)
+            shown = true;
+    if (formats)
+        XFree(formats);
+    return shown;
+}
+
+// Switches the primary output to a mode of the requested size.
+static LONG SwitchMode(Display* display, const ModeRequest& request)
+{
+    XRRScreenResources* resources = Resources(display);
+    OutputState current;
+    if (!resources || !ReadOutput(display, resources, &current)) {
+        // No RandR, or no output to change: only the screen as it is.
+        if (resources)
+            XRRFreeScreenResources(resources);
+        ScreenSize screen = CurrentScreenSize(display);
+        return request.width == screen.width && request.height == screen.height ? DISP_CHANGE_SUCCESSFUL
+                                                                                 : DISP_CHANGE_BADMODE;
+    }
+    LONG result = DISP_CHANGE_BADMODE;
+    const XRRModeInfo* shown = FindModeInfo(resources, current.mode);
+    XRROutputInfo* output = XRRGetOutputInfo(display, resources, current.output);
+    if (shown && ModeMatches(*shown, current.rotation, request)) {
+        result = DISP_CHANGE_SUCCESSFUL;
+    } else if (output) {
+        // The output lists its modes by preference; the first that fits wins.
+        for (int i = 0; i < output->nmode && result == DISP_CHANGE_BADMODE; ++i) {
+            const XRRModeInfo* mode = FindModeInfo(resources, output->modes[i]);
+            if (!mode || !ModeMatches(*mode, current.rotation, request))
+                continue;
+            if (!displayModes.saved) {
+                displayModes.saved = true;
+                displayModes.original = current;
+                displayModes.originalScreen = CurrentScreenSize(display);
+            }
+            ScreenSize screen = ScreenFor(display, resources, current, request.width, request.height,
+                                          displayModes.originalScreen);
+            if (!ApplyMode(display, resources, current, mode->id, screen)) {
+                result = DISP_CHANGE_FAILED;
+                break;
+            }
+            result = DISP_CHANGE_SUCCESSFUL;
+            displayModes.changed = mode->id != displayModes.original.mode;
+            if (!displayModes.exitHookInstalled) {
+                displayModes.exitHookInstalled = true;
+                std::atexit(RestoreAtExit);
+            }
+        }
+    }
+    if (output)
+        XRRFreeOutputInfo(output);
+    XRRFreeScreenResources(resources);
+    return result;
+}
+
+LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
+{
+    if (!mode)
+        return RestoreOriginalMode();
+    if (flags & ~static_cast<DWORD>(CDS_FULLSCREEN))
+        return DISP_CHANGE_BADFLAGS;
+    Display* display = X11Connection();
+    if (!display || FaultInjected("ChangeDisplaySettingsA"))
+        return DISP_CHANGE_FAILED;
+    // A record too short to hold the display fields.
+    if (mode->dmSize < offsetof(DEVMODEA, dmICMMethod))
+        return DISP_CHANGE_BADMODE;
+    if ((mode->dmFields & DM_BITSPERPEL) && !CanShowDepth(display, static_cast<int>(mode->dmBitsPerPel)))
+        return DISP_CHANGE_BADMODE;
+    if (!(mode->dmFields & (DM_PELSWIDTH | DM_PELSHEIGHT)))
+        return DISP_CHANGE_SUCCESSFUL;
+    int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    // Win32 takes a field that is not flagged from the current mode; a
+    // refresh rate of 0 or 1 means the hardware's default.
+    ModeRequest request = {
+        mode->dmFields & DM_PELSWIDTH ? static_cast<int>(mode->dmPelsWidth) : screenWidth,
+        mode->dmFields & DM_PELSHEIGHT ? static_cast<int>(mode->dmPelsHeight) : screenHeight,
+        (mode->dmFields & DM_DISPLAYFREQUENCY) && mode->dmDisplayFrequency > 1
+            ? static_cast<int>(mode->dmDisplayFrequency) : 0};
+    return SwitchMode(display, request);
+}
+
+int WINAPI GetSystemMetrics(int index)
+{
+    if (index != SM_CXSCREEN && index != SM_CYSCREEN)
+        return 0;
+    Display* display = X11Connection();
+    if (!display)
+        return 0;
+    OutputState state;
+    XRRScreenResources* resources = Resources(display);
+    bool haveOutput = resources && ReadOutput(display, resources, &state);
+    if (resources)
+        XRRFreeScreenResources(resources);
+    if (!haveOutput) {
+        ScreenSize screen = CurrentScreenSize(display);
+        state.width = screen.width;
+        state.height = screen.height;
+    }
+    return index == SM_CXSCREEN ? state.width : state.height;
+}

@@ -1,0 +1,317 @@
+// Pixel formats and rendering contexts on a window of a private Xvfb, with
+// Mesa's GLX configs.
+// gtest first: Xlib defines None as a macro.
+#include <gtest/gtest.h>
+
+#include "xvfb_environment.h"
+
+#include "x11/x11_internal.h"
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+PIXELFORMATDESCRIPTOR Request(int colorBits, int depthBits, int stencilBits)
+{
+    PIXELFORMATDESCRIPTOR request = {};
+    request.nSize = sizeof request;
+    request.nVersion = 1;
+    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    request.iPixelType = PFD_TYPE_RGBA;
+    request.cColorBits = static_cast<BYTE>(colorBits);
+    request.cDepthBits = static_cast<BYTE>(depthBits);
+    request.cStencilBits = static_cast<BYTE>(stencilBits);
+    return request;
+}
+
+class WglTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = NewTestWindow(320, 240);
+        ASSERT_NE(window, nullptr);
+        dc = GetDC(window);
+        ASSERT_NE(dc, nullptr);
+    }
+    void TearDown() override
+    {
+        if (dc) {
+            EXPECT_EQ(ReleaseDC(window, dc), 1);
+        }
+        if (window)
+            DeleteTestWindow(window);
+        unsetenv("TEXFILTER_FAULT");
+    }
+
+    PIXELFORMATDESCRIPTOR Describe(int format)
+    {
+        PIXELFORMATDESCRIPTOR pfd = {};
+        EXPECT_GT(DescribePixelFormat(dc, format, sizeof pfd, &pfd), 0) << "format " << format;
+        return pfd;
+    }
+
+    HWND window = nullptr;
+    HDC dc = nullptr;
+};
+
+TEST_F(WglTest, FormatsAreNumberedFromOneAndDrawToAWindowWithOpenGl)
+{
+    PIXELFORMATDESCRIPTOR pfd;
+    const int count = DescribePixelFormat(dc, 1, sizeof pfd, nullptr);
+    ASSERT_GT(count, 0);
+    for (int format = 1; format <= count; ++format) {
+        std::memset(&pfd, 0xAB, sizeof pfd);
+        ASSERT_EQ(DescribePixelFormat(dc, format, sizeof pfd, &pfd), count);
+        ASSERT_EQ(pfd.nSize, sizeof pfd);
+        ASSERT_EQ(pfd.nVersion, 1);
+        ASSERT_EQ(pfd.dwFlags & (PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL), PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL);
+        ASSERT_EQ(pfd.iPixelType, PFD_TYPE_RGBA);
+        ASSERT_GE(pfd.cColorBits, pfd.cRedBits + pfd.cGreenBits + pfd.cBlueBits);
+        ASSERT_EQ(pfd.cAccumBits, pfd.cAccumRedBits + pfd.cAccumGreenBits + pfd.cAccumBlueBits + pfd.cAccumAlphaBits);
+    }
+    EXPECT_EQ(DescribePixelFormat(dc, 0, sizeof pfd, &pfd), 0);
+    EXPECT_EQ(DescribePixelFormat(dc, count + 1, sizeof pfd, &pfd), 0);
+    EXPECT_EQ(DescribePixelFormat(dc, -1, sizeof pfd, &pfd), 0);
+    EXPECT_EQ(DescribePixelFormat(dc, 1, sizeof pfd - 1, &pfd), 0);
+    EXPECT_EQ(DescribePixelFormat(nullptr, 1, sizeof pfd, &pfd), 0);
+}
+
+// Mesa marks its configs with an accumulation buffer slow: those, and only
+// those, are described as the system's generic formats.
+TEST_F(WglTest, SlowConfigsAreDescribedGeneric)
+{
+    Display* display = X11Connection();
+    int configs = 0;
+    GLXFBConfig* list = glXGetFBConfigs(display, DefaultScreen(display), &configs);
+    int slowConfigs = 0;
+    for (int i = 0; i < configs; ++i) {
+        int caveat = 0, drawable = 0, render = 0;
+        glXGetFBConfigAttrib(display, list[i], GLX_CONFIG_CAVEAT, &caveat);
+        glXGetFBConfigAttrib(display, list[i], GLX_DRAWABLE_TYPE, &drawable);
+        glXGetFBConfigAttrib(display, list[i], GLX_RENDER_TYPE, &render);
+        XVisualInfo* visual = glXGetVisualFromFBConfig(display, list[i]);
+        if (visual && (drawable & GLX_WINDOW_BIT) && (render & GLX_RGBA_BIT) && caveat == GLX_SLOW_CONFIG)
+            ++slowConfigs;
+        if (visual)
+            XFree(visual);
+    }
+    XFree(list);
+
+    int generic = 0;
+    const int count = DescribePixelFormat(dc, 1, 0, nullptr);
+    for (int format = 1; format <= count; ++format)
+        generic += (Describe(format).dwFlags & PFD_GENERIC_FORMAT) != 0;
+    EXPECT_EQ(generic, slowConfigs);
+    if (slowConfigs == 0)
+        GTEST_SKIP() << "this GLX has no slow configs";
+}
+
+struct GrantRow {
+    int colorBits, depthBits, stencilBits;
+};
+
+TEST_F(WglTest, TheChosenFormatGrantsAtLeastWhatWasAskedAndIsNotGeneric)
+{
+    const GrantRow rows[] = {{32, 0, 0}, {32, 24, 8}, {32, 16, 0}, {24, 24, 0}, {32, 0, 8}, {16, 16, 0}};
+    for (const GrantRow& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.colorBits << "/" << row.depthBits << "/" << row.stencilBits);
+        PIXELFORMATDESCRIPTOR request = Request(row.colorBits, row.depthBits, row.stencilBits);
+        const int format = ChoosePixelFormat(dc, &request);
+        ASSERT_GT(format, 0);
+        PIXELFORMATDESCRIPTOR pfd = Describe(format);
+        EXPECT_TRUE(pfd.dwFlags & PFD_DOUBLEBUFFER);
+        EXPECT_FALSE(pfd.dwFlags & PFD_GENERIC_FORMAT);
+        EXPECT_GE(pfd.cDepthBits, row.depthBits);
+        EXPECT_GE(pfd.cStencilBits, row.stencilBits);
+        EXPECT_EQ(pfd.cAccumBits, 0);
+        // Bits per pixel of the screen, as a Win32 desktop of 32 bits reports.
+        EXPECT_EQ(pfd.cColorBits, 32);
+        EXPECT_EQ(pfd.cRedBits, 8);
+        EXPECT_EQ(pfd.cGreenBits, 8);
+        EXPECT_EQ(pfd.cBlueBits, 8);
+        EXPECT_EQ(ChoosePixelFormat(dc, &request), format) << "the same request, the same format";
+    }
+    // The program asks for no depth buffer by default and gets none.
+    PIXELFORMATDESCRIPTOR plain = Request(32, 0, 0);
+    EXPECT_EQ(Describe(ChoosePixelFormat(dc, &plain)).cDepthBits, 0);
+}
+
+TEST_F(WglTest, AContextOnTheWindowRunsOpenGl11AndSwaps)
+{
+    PIXELFORMATDESCRIPTOR pfd = Request(32, 24, 8);
+    const int format = ChoosePixelFormat(dc, &pfd);
+    ASSERT_GT(format, 0);
+    ASSERT_GT(DescribePixelFormat(dc, format, sizeof pfd, &pfd), 0);
+    EXPECT_EQ(wglCreateContext(dc), nullptr) << "no pixel format set yet";
+    ASSERT_TRUE(SetPixelFormat(dc, format, &pfd));
+
+    // The window now has an X window of the format's visual.
+    Display* display = X11Connection();
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, window->xid, &attributes));
+    EXPECT_EQ(dc->drawable, window->xid);
+    GLXFBConfig config = nullptr;
+    int configs = 0;
+    GLXFBConfig* list = glXGetFBConfigs(display, DefaultScreen(display), &configs);
+    for (int i = 0; i < configs && !config; ++i) {
+        XVisualInfo* visual = glXGetVisualFromFBConfig(display, list[i]);
+        if (visual && visual->visualid == XVisualIDFromVisual(attributes.visual))
+            config = list[i];
+        if (visual)
+            XFree(visual);
+    }
+    XFree(list);
+    ASSERT_NE(config, nullptr);
+    int depthSize = 0;
+    glXGetFBConfigAttrib(display, config, GLX_DEPTH_SIZE, &depthSize);
+    EXPECT_EQ(depthSize, pfd.cDepthBits);
+
+    HGLRC context = wglCreateContext(dc);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    ASSERT_NE(version, nullptr);
+    EXPECT_NE(std::strlen(version), 0u);
+    GLint stencilBits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    EXPECT_GE(stencilBits, 8);
+
+    // Immediate mode, as the program draws.
+    glViewport(0, 0, 320, 240);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColor3f(1, 0, 0);
+    glBegin(GL_QUADS);
+    glVertex2f(-1, -1);
+    glVertex2f(1, -1);
+    glVertex2f(1, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glFinish();
+    unsigned char pixel[4] = {};
+    glReadPixels(160, 120, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(SwapBuffers(dc));
+
+    EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_EQ(glXGetCurrentContext(), nullptr);
+    EXPECT_TRUE(wglDeleteContext(context));
+    EXPECT_FALSE(wglDeleteContext(context));
+}
+
+TEST_F(WglTest, AWindowTakesOnePixelFormatThatEveryDcSees)
+{
+    const int count = DescribePixelFormat(dc, 1, 0, nullptr);
+    ASSERT_GT(count, 1);
+    PIXELFORMATDESCRIPTOR pfd = Request(32, 0, 0);
+    const int format = ChoosePixelFormat(dc, &pfd);
+    const int other = format == 1 ? 2 : 1;
+    EXPECT_FALSE(SetPixelFormat(dc, 0, &pfd));
+    EXPECT_FALSE(SetPixelFormat(dc, count + 1, &pfd));
+    ASSERT_TRUE(SetPixelFormat(dc, format, &pfd));
+    EXPECT_TRUE(SetPixelFormat(dc, format, &pfd)) << "the same format again";
+    EXPECT_FALSE(SetPixelFormat(dc, other, &pfd)) << "a second, different format";
+
+    HDC second = GetDC(window);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, dc);
+    EXPECT_EQ(second->pixelFormat, format);
+    EXPECT_EQ(second->drawable, window->xid);
+    EXPECT_FALSE(SetPixelFormat(second, other, &pfd));
+    HGLRC context = wglCreateContext(second);
+    ASSERT_NE(context, nullptr);
+    EXPECT_TRUE(wglMakeCurrent(dc, context)) << "a context fits every DC of the window";
+    EXPECT_TRUE(wglDeleteContext(context)) << "deleting the current context";
+    EXPECT_EQ(glXGetCurrentContext(), nullptr);
+    EXPECT_EQ(ReleaseDC(window, second), 1);
+    EXPECT_EQ(ReleaseDC(window, second), 0) << "released twice";
+}
+
+TEST_F(WglTest, AContextNeedsADcOfItsOwnFormat)
+{
+    PIXELFORMATDESCRIPTOR pfd = Request(32, 0, 0);
+    const int format = ChoosePixelFormat(dc, &pfd);
+    ASSERT_TRUE(SetPixelFormat(dc, format, &pfd));
+    HGLRC context = wglCreateContext(dc);
+    ASSERT_NE(context, nullptr);
+
+    HWND otherWindow = NewTestWindow(64, 64);
+    HDC otherDc = GetDC(otherWindow);
+    EXPECT_FALSE(wglMakeCurrent(otherDc, context)) << "no pixel format on that window";
+    PIXELFORMATDESCRIPTOR deep = Request(32, 24, 8);
+    const int deepFormat = ChoosePixelFormat(otherDc, &deep);
+    ASSERT_NE(deepFormat, format);
+    ASSERT_TRUE(SetPixelFormat(otherDc, deepFormat, &deep));
+    EXPECT_FALSE(wglMakeCurrent(otherDc, context)) << "a different pixel format";
+    EXPECT_FALSE(wglMakeCurrent(nullptr, context));
+    EXPECT_TRUE(wglMakeCurrent(dc, context));
+    EXPECT_EQ(ReleaseDC(window, otherDc), 0) << "a DC of another window";
+    EXPECT_EQ(ReleaseDC(otherWindow, otherDc), 1);
+    DeleteTestWindow(otherWindow);
+    EXPECT_TRUE(wglDeleteContext(context));
+}
+
+TEST_F(WglTest, ReleasedAndUnknownHandlesAreRefused)
+{
+    HDC released = GetDC(window);
+    ASSERT_EQ(ReleaseDC(window, released), 1);
+    PIXELFORMATDESCRIPTOR pfd = Request(32, 0, 0);
+    EXPECT_EQ(ChoosePixelFormat(released, &pfd), 0);
+    EXPECT_EQ(ChoosePixelFormat(dc, nullptr), 0);
+    EXPECT_FALSE(SetPixelFormat(nullptr, 1, &pfd));
+    EXPECT_FALSE(SwapBuffers(dc)) << "no pixel format yet";
+    EXPECT_FALSE(SwapBuffers(nullptr));
+    EXPECT_EQ(wglCreateContext(nullptr), nullptr);
+    EXPECT_FALSE(wglDeleteContext(nullptr));
+    EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr)) << "nothing current is no error";
+
+    // The screen's DC describes formats but takes none.
+    HDC screen = GetDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_GT(ChoosePixelFormat(screen, &pfd), 0);
+    EXPECT_FALSE(SetPixelFormat(screen, 1, &pfd));
+    EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+}
+
+TEST_F(WglTest, EachInjectedFaultFailsItsCall)
+{
+    PIXELFORMATDESCRIPTOR pfd = Request(32, 0, 0);
+    const int format = ChoosePixelFormat(dc, &pfd);
+    ASSERT_GT(format, 0);
+
+    setenv("TEXFILTER_FAULT", "GetDC", 1);
+    EXPECT_EQ(GetDC(window), nullptr);
+    setenv("TEXFILTER_FAULT", "ChoosePixelFormat", 1);
+    EXPECT_EQ(ChoosePixelFormat(dc, &pfd), 0);
+    setenv("TEXFILTER_FAULT", "DescribePixelFormat", 1);
+    EXPECT_EQ(DescribePixelFormat(dc, format, sizeof pfd, &pfd), 0);
+    setenv("TEXFILTER_FAULT", "SetPixelFormat", 1);
+    EXPECT_FALSE(SetPixelFormat(dc, format, &pfd));
+    unsetenv("TEXFILTER_FAULT");
+    ASSERT_TRUE(SetPixelFormat(dc, format, &pfd));
+    setenv("TEXFILTER_FAULT", "wglCreateContext", 1);
+    EXPECT_EQ(wglCreateContext(dc), nullptr);
+    unsetenv("TEXFILTER_FAULT");
+    HGLRC context = wglCreateContext(dc);
+    ASSERT_NE(context, nullptr);
+    setenv("TEXFILTER_FAULT", "wglMakeCurrent", 1);
+    EXPECT_FALSE(wglMakeCurrent(dc, context));
+    EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr)) << "releasing still works";
+    EXPECT_TRUE(wglDeleteContext(context));
+
+    setenv("TEXFILTER_FAULT", "generic", 1);
+    EXPECT_EQ(Describe(format).dwFlags & (PFD_GENERIC_FORMAT | PFD_GENERIC_ACCELERATED), DWORD(PFD_GENERIC_FORMAT));
+    setenv("TEXFILTER_FAULT", "generic-accelerated", 1);
+    EXPECT_EQ(Describe(format).dwFlags & (PFD_GENERIC_FORMAT | PFD_GENERIC_ACCELERATED),
+              DWORD(PFD_GENERIC_FORMAT | PFD_GENERIC_ACCELERATED));
+    unsetenv("TEXFILTER_FAULT");
+    EXPECT_EQ(Describe(format).dwFlags & (PFD_GENERIC_FORMAT | PFD_GENERIC_ACCELERATED), 0u);
+}
+
+}  // namespace
