@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Fuzzes the BMP decoder under AddressSanitizer and UndefinedBehaviorSanitizer
+# for FUZZ_SECONDS seconds (60 by default), starting from the seeds in
+# fuzz/corpus. Exits non-zero when an input crashes; the input is kept in
+# build-fuzz/crashes/ and replays with build-fuzz/dib_fuzzer FILE.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-fuzz
+seconds=${FUZZ_SECONDS:-60}
+
+cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)"
+mkdir -p "$build/corpus" "$build/crashes"
+"$build/dib_fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$build/crashes/" "$build/corpus" "$root/fuzz/corpus"
