@@ -85,11 +85,8 @@ static bool IsSideways(Rotation rotation)
 static bool ReadOutput(Display* display, XRRScreenResources* resources, OutputState* state)
 {
     RROutput primary = XRRGetOutputPrimary(display, RootWindow(display, X11ScreenNumber()));
-    std::vector<RROutput> candidates;
-    if (primary)
-        candidates.push_back(primary);
-    candidates.insert(candidates.end(), resources->outputs, resources->outputs + resources->noutput);
-    for (RROutput output : candidates) {
+    for (int i = primary ? -1 : 0; i < resources->noutput; ++i) {
+        RROutput output = i < 0 ? primary : resources->outputs[i];
         XRROutputInfo* info = XRRGetOutputInfo(display, resources, output);
         if (!info)
             continue;

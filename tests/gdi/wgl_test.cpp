@@ -43,7 +43,7 @@ protected:
             EXPECT_EQ(ReleaseDC(window, dc), 1);
         }
         if (window)
-            DeleteTestWindow(window);
+            DestroyWindow(window);
         unsetenv("TEXFILTER_FAULT");
     }
 
@@ -253,7 +253,7 @@ TEST_F(WglTest, AContextNeedsADcOfItsOwnFormat)
     EXPECT_TRUE(wglMakeCurrent(dc, context));
     EXPECT_EQ(ReleaseDC(window, otherDc), 0) << "a DC of another window";
     EXPECT_EQ(ReleaseDC(otherWindow, otherDc), 1);
-    DeleteTestWindow(otherWindow);
+    DestroyWindow(otherWindow);
     EXPECT_TRUE(wglDeleteContext(context));
 }
 

@@ -3,7 +3,6 @@
 
 #include "xvfb_environment.h"
 
-#include "x11/x11_internal.h"
 #include "xserver.h"
 
 #include <cstdlib>
@@ -29,20 +28,13 @@ testing::Environment* const environment = testing::AddGlobalTestEnvironment(new 
 
 HWND NewTestWindow(int width, int height)
 {
-    Display* display = X11Connection();
-    if (!display)
-        return nullptr;
-    HWND window = new HWND__{};
-    window->xid = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
-                                      static_cast<unsigned>(height), 0, 0, 0);
-    window->clientWidth = width;
-    window->clientHeight = height;
-    return window;
-}
-
-void DeleteTestWindow(HWND window)
-{
-    if (Display* display = X11Connection())
-        XDestroyWindow(display, window->xid);
-    delete window;
+    static ATOM testClass = 0;
+    if (!testClass) {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "gdi test";
+        testClass = RegisterClassA(&wc);
+    }
+    return CreateWindowExA(0, "gdi test", "gdi test", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
 }

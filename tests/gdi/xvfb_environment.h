@@ -6,9 +6,8 @@
 
 #include "win32.h"
 
-// A hidden window of the given client size on the test's server, with the
-// screen's default visual, as CreateWindowExA makes it.
+// A hidden, undecorated window of the given client size on the test's
+// server, from CreateWindowExA.
 HWND NewTestWindow(int width, int height);
-void DeleteTestWindow(HWND window);
 
 #endif
