@@ -29,7 +29,11 @@ struct HWND__ {
     int clientHeight;
     bool mapped;
     bool needsPaint;  // the update region is not empty
+    bool destroying;  // inside DestroyWindow, while WM_DESTROY is sent
     bool destroyed;
+    int x;  // the outer top-left asked for, kept to recreate the X window
+    int y;
+    Colormap colormap;  // ours to free, for a visual other than the default
 };
 
 // The record behind an HDC: a window's drawable and the pixel format set on

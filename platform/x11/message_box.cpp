@@ -1,0 +1,390 @@
+// MessageBoxA: a small modal Xlib dialog with the caption, the text, the
+// icon of the type and an OK button. While it is up the program's own
+// windows go on getting their paint and other messages, but not input.
+#include "faults.h"
+#include "user_internal.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Tried in order; every X server has "fixed".
+const char* const fontNames[] = {
+    "-*-helvetica-medium-r-normal-*-12-*-*-*-p-*-iso8859-1",
+    "-*-*-medium-r-normal-*-13-*-*-*-*-*-iso8859-1",
+    "fixed",
+};
+
+const int margin = 14;
+const int iconSize = 32;
+const int iconGap = 12;
+const int buttonMinWidth = 75;
+const int buttonHeight = 24;
+const int minimumWidth = 180;
+const UINT iconMask = 0xF0;
+
+struct Colours {
+    unsigned long text;
+    unsigned long face;
+    unsigned long light;
+    unsigned long shadow;
+    unsigned long information;
+    unsigned long error;
+    unsigned long symbol;
+};
+
+struct Layout {
+    int width;
+    int height;
+    int textX;
+    int textY;
+    int lineHeight;
+    int iconY;
+    int buttonX;
+    int buttonY;
+    int buttonWidth;
+};
+
+struct MessageBoxRecord {
+    Display* display;
+    const char* caption;
+    std::vector<std::string> lines;
+    UINT icon;  // MB_ICONINFORMATION, MB_ICONERROR or 0
+    Window owner;
+    XFontStruct* font;
+    GC gc;
+    Colours colours;
+    Layout layout;
+    Window window;
+    Window button;
+    Window previousFocus;
+    bool pressed;  // the button was pressed and the pointer is still on it
+    bool held;     // the button was pressed and is not yet released
+    bool done;
+};
+
+}  // namespace
+
+static std::vector<std::string> SplitLines(const char* text)
+{
+    std::vector<std::string> lines(1);
+    for (const char* c = text; *c; ++c) {
+        if (*c == '\n')
+            lines.emplace_back();
+        else if (*c != '\r')
+            lines.back() += *c;
+    }
+    return lines;
+}
+
+static unsigned long Colour(Display* display, unsigned short red, unsigned short green, unsigned short blue,
+                            unsigned long fallback)
+{
+    XColor colour = {};
+    colour.red = static_cast<unsigned short>(red * 257);
+    colour.green = static_cast<unsigned short>(green * 257);
+    colour.blue = static_cast<unsigned short>(blue * 257);
+    Colormap colormap = DefaultColormap(display, X11ScreenNumber());
+    return XAllocColor(display, colormap, &colour) ? colour.pixel : fallback;
+}
+
+static bool OpenResources(MessageBoxRecord* box)
+{
+    Display* display = box->display;
+    for (const char* name : fontNames) {
+        box->font = XLoadQueryFont(display, name);
+        if (box->font)
+            break;
+    }
+    if (!box->font)
+        return false;
+    int screen = X11ScreenNumber();
+    unsigned long black = BlackPixel(display, screen);
+    unsigned long white = WhitePixel(display, screen);
+    box->colours = {black,
+                    Colour(display, 0xE8, 0xE8, 0xE8, white),
+                    white,
+                    Colour(display, 0x80, 0x80, 0x80, black),
+                    Colour(display, 0x20, 0x60, 0xC8, black),
+                    Colour(display, 0xD0, 0x20, 0x20, black),
+                    white};
+    box->gc = XCreateGC(display, DefaultRootWindow(display), 0, nullptr);
+    XSetFont(display, box->gc, box->font->fid);
+    return true;
+}
+
+static int TextWidth(const MessageBoxRecord* box, const std::string& text)
+{
+    return XTextWidth(box->font, text.c_str(), static_cast<int>(text.size()));
+}
+
+static void LayOut(MessageBoxRecord* box)
+{
+    Layout& layout = box->layout;
+    layout.lineHeight = box->font->ascent + box->font->descent;
+    int textWidth = 0;
+    for (const std::string& line : box->lines)
+        textWidth = std::max(textWidth, TextWidth(box, line));
+    int textHeight = layout.lineHeight * static_cast<int>(box->lines.size());
+    int iconWidth = box->icon ? iconSize + iconGap : 0;
+    int contentHeight = std::max(textHeight, box->icon ? iconSize : 0);
+
+    layout.buttonWidth = std::max(buttonMinWidth, TextWidth(box, "OK") + 2 * margin);
+    layout.width = std::max({minimumWidth, iconWidth + textWidth + 2 * margin, layout.buttonWidth + 2 * margin});
+    layout.height = margin + contentHeight + margin + buttonHeight + margin;
+    layout.textX = margin + iconWidth;
+    layout.textY = margin + (contentHeight - textHeight) / 2;
+    layout.iconY = margin + (contentHeight - iconSize) / 2;
+    layout.buttonX = (layout.width - layout.buttonWidth) / 2;
+    layout.buttonY = layout.height - margin - buttonHeight;
+}
+
+static bool CreateBoxWindows(MessageBoxRecord* box)
+{
+    Display* display = box->display;
+    int screen = X11ScreenNumber();
+    const Layout& layout = box->layout;
+    int x = (DisplayWidth(display, screen) - layout.width) / 2;
+    int y = (DisplayHeight(display, screen) - layout.height) / 2;
+
+    X11BeginTrap();
+    XSetWindowAttributes attributes = {};
+    attributes.background_pixel = box->colours.face;
+    attributes.event_mask = ExposureMask | KeyPressMask | StructureNotifyMask;
+    box->window = XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(layout.width),
+                                static_cast<unsigned>(layout.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                CWBackPixel | CWEventMask, &attributes);
+    attributes.event_mask =
+        ExposureMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask;
+    box->button = XCreateWindow(display, box->window, layout.buttonX, layout.buttonY,
+                                static_cast<unsigned>(layout.buttonWidth), buttonHeight, 0, CopyFromParent,
+                                InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+
+    X11SetTitle(display, box->window, box->caption);
+    X11SetFixedSize(display, box->window, x, y, layout.width, layout.height);
+    X11AcceptDeleteWindow(display, box->window);
+    Atom dialog = X11Atom("_NET_WM_WINDOW_TYPE_DIALOG");
+    XChangeProperty(display, box->window, X11Atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dialog), 1);
+    if (box->owner)
+        XSetTransientForHint(display, box->window, box->owner);
+    XMapSubwindows(display, box->window);
+    XMapRaised(display, box->window);
+    return X11EndTrap() == 0;
+}
+
+static void DrawIcon(const MessageBoxRecord* box)
+{
+    Display* display = box->display;
+    GC gc = box->gc;
+    int x = margin;
+    int y = box->layout.iconY;
+    bool error = box->icon == MB_ICONERROR;
+    XSetForeground(display, gc, error ? box->colours.error : box->colours.information);
+    XFillArc(display, box->window, gc, x, y, iconSize, iconSize, 0, 360 * 64);
+    XSetForeground(display, gc, box->colours.symbol);
+    if (error) {
+        // A white cross.
+        XSetLineAttributes(display, gc, 4, LineSolid, CapRound, JoinRound);
+        int inset = iconSize / 4 + 1;
+        XDrawLine(display, box->window, gc, x + inset, y + inset, x + iconSize - inset, y + iconSize - inset);
+        XDrawLine(display, box->window, gc, x + iconSize - inset, y + inset, x + inset, y + iconSize - inset);
+        XSetLineAttributes(display, gc, 0, LineSolid, CapButt, JoinMiter);
+    } else {
+        // A white "i": the dot and the stem.
+        int centre = x + iconSize / 2;
+        XFillArc(display, box->window, gc, centre - 3, y + 6, 6, 6, 0, 360 * 64);
+        XFillRectangle(display, box->window, gc, centre - 3, y + 14, 6, iconSize - 20);
+    }
+}
+
+static void DrawBox(const MessageBoxRecord* box)
+{
+    Display* display = box->display;
+    if (box->icon)
+        DrawIcon(box);
+    XSetForeground(display, box->gc, box->colours.text);
+    int baseline = box->layout.textY + box->font->ascent;
+    for (const std::string& line : box->lines) {
+        XDrawString(display, box->window, box->gc, box->layout.textX, baseline, line.c_str(),
+                    static_cast<int>(line.size()));
+        baseline += box->layout.lineHeight;
+    }
+}
+
+static void DrawButton(const MessageBoxRecord* box)
+{
+    Display* display = box->display;
+    GC gc = box->gc;
+    int width = box->layout.buttonWidth;
+    XClearWindow(display, box->button);
+    // Raised, or sunk while it is held down with the pointer on it.
+    unsigned long topLeft = box->pressed ? box->colours.shadow : box->colours.light;
+    unsigned long bottomRight = box->pressed ? box->colours.light : box->colours.shadow;
+    XSetForeground(display, gc, topLeft);
+    XDrawLine(display, box->button, gc, 1, 1, width - 2, 1);
+    XDrawLine(display, box->button, gc, 1, 1, 1, buttonHeight - 2);
+    XSetForeground(display, gc, bottomRight);
+    XDrawLine(display, box->button, gc, 1, buttonHeight - 2, width - 2, buttonHeight - 2);
+    XDrawLine(display, box->button, gc, width - 2, 1, width - 2, buttonHeight - 2);
+    // The outline says it is the default button.
+    XSetForeground(display, gc, box->colours.text);
+    XDrawRectangle(display, box->button, gc, 0, 0, static_cast<unsigned>(width - 1), buttonHeight - 1);
+    int labelX = (width - TextWidth(box, "OK")) / 2 + (box->pressed ? 1 : 0);
+    int labelY = (buttonHeight + box->font->ascent - box->font->descent) / 2 + (box->pressed ? 1 : 0);
+    XDrawString(display, box->button, gc, labelX, labelY, "OK", 2);
+}
+
+static void OnBoxEvent(MessageBoxRecord* box, const XEvent* event)
+{
+    switch (event->type) {
+    case Expose:
+        if (event->xexpose.count == 0)
+            DrawBox(box);
+        break;
+    case MapNotify:
+        // Take the keyboard, so Enter and Escape reach the box.
+        X11BeginTrap();
+        XSetInputFocus(box->display, box->window, RevertToParent, CurrentTime);
+        X11EndTrap();
+        break;
+    case KeyPress: {
+        KeySym keysym = XLookupKeysym(const_cast<XKeyEvent*>(&event->xkey), 0);
+        if (keysym == XK_Return || keysym == XK_KP_Enter || keysym == XK_space || keysym == XK_Escape)
+            box->done = true;
+        break;
+    }
+    case ClientMessage:
+        if (event->xclient.message_type == X11Atom("WM_PROTOCOLS") &&
+            static_cast<Atom>(event->xclient.data.l[0]) == X11Atom("WM_DELETE_WINDOW"))
+            box->done = true;
+        break;
+    }
+}
+
+static void OnButtonEvent(MessageBoxRecord* box, const XEvent* event)
+{
+    bool wasPressed = box->pressed;
+    switch (event->type) {
+    case Expose:
+        if (event->xexpose.count == 0)
+            DrawButton(box);
+        return;
+    case ButtonPress:
+        if (event->xbutton.button == Button1)
+            box->held = box->pressed = true;
+        break;
+    case ButtonRelease: {
+        if (event->xbutton.button != Button1)
+            return;
+        // A click counts when the press and the release are both on the button.
+        const XButtonEvent& release = event->xbutton;
+        bool inside = release.x >= 0 && release.y >= 0 && release.x < box->layout.buttonWidth &&
+                      release.y < buttonHeight;
+        if (box->held && inside)
+            box->done = true;
+        box->held = box->pressed = false;
+        break;
+    }
+    case EnterNotify:
+        box->pressed = box->held;
+        break;
+    case LeaveNotify:
+        box->pressed = false;
+        break;
+    default:
+        return;
+    }
+    if (box->pressed != wasPressed)
+        DrawButton(box);
+}
+
+static void OnEvent(const XEvent* event, void* context)
+{
+    MessageBoxRecord* box = static_cast<MessageBoxRecord*>(context);
+    if (event->xany.window == box->window)
+        OnBoxEvent(box, event);
+    else if (event->xany.window == box->button)
+        OnButtonEvent(box, event);
+}
+
+static bool IsInput(UINT message)
+{
+    return message >= WM_KEYDOWN && message <= WM_SYSCHAR;
+}
+
+static void RunModalLoop(MessageBoxRecord* box)
+{
+    X11SetModalHandler(OnEvent, box);
+    while (!box->done) {
+        MSG msg;
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            // A quit request ends the box and stays for the caller's loop.
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                break;
+            }
+            if (!IsInput(msg.message))
+                DispatchMessageA(&msg);
+            continue;
+        }
+        // The events just read may have ended the box.
+        if (!box->done)
+            X11WaitForEvents(box->display);
+    }
+    X11SetModalHandler(nullptr, nullptr);
+}
+
+static void CloseBox(MessageBoxRecord* box)
+{
+    Display* display = box->display;
+    X11BeginTrap();
+    if (box->window)
+        XDestroyWindow(display, box->window);
+    if (box->gc)
+        XFreeGC(display, box->gc);
+    if (box->font)
+        XFreeFont(display, box->font);
+    X11EndTrap();
+    // Give the keyboard back to whoever had it.
+    if (box->previousFocus != None && box->previousFocus != PointerRoot) {
+        X11BeginTrap();
+        XSetInputFocus(display, box->previousFocus, RevertToParent, CurrentTime);
+        X11EndTrap();
+    }
+}
+
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    Display* display = X11Connection();
+    if (!display)
+        return 0;
+    MessageBoxRecord box = {};
+    box.display = display;
+    box.caption = caption ? caption : "Error";
+    box.lines = SplitLines(text ? text : "");
+    UINT icon = type & iconMask;
+    box.icon = icon == MB_ICONINFORMATION || icon == MB_ICONERROR ? icon : 0;
+    HWND live = X11LiveWindow(owner);
+    box.owner = live ? live->xid : None;
+    int revert;
+    XGetInputFocus(display, &box.previousFocus, &revert);
+
+    int result = 0;
+    if (OpenResources(&box)) {
+        LayOut(&box);
+        if (CreateBoxWindows(&box)) {
+            FaultRecordMessageBox(box.caption, text ? text : "");
+            RunModalLoop(&box);
+            result = IDOK;
+        }
+    }
+    CloseBox(&box);
+    return result;
+}

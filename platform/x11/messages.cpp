@@ -1,0 +1,344 @@
+// The message queue and painting: X events become window messages as they
+// are read, WM_PAINT is made when nothing else waits and a window's update
+// region is not empty, and the quit request comes once the queue is drained.
+#include "keymap.h"
+#include "user_internal.h"
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+#include <bitset>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <poll.h>
+
+static struct {
+    std::deque<MSG> queue;
+    bool quitPosted;
+    int quitCode;
+    bool keyboardReady;
+    unsigned int altMask;
+    unsigned int numLockMask;
+    std::bitset<256> keysDown;  // by X keycode, to tell auto-repeat from a new press
+    std::vector<HDC> paintDCs;  // handed out by BeginPaint, not yet given back
+    X11EventHandler modalHandler;
+    void* modalContext;
+} messageQueue;
+
+static DWORD MessageTime()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<DWORD>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
+static void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG msg = {};
+    msg.hwnd = window;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = MessageTime();
+    messageQueue.queue.push_back(msg);
+}
+
+static unsigned int ModifierOf(Display* display, KeySym keysym, unsigned int fallback)
+{
+    unsigned int mask = XkbKeysymToModifiers(display, keysym);
+    return mask ? mask : fallback;
+}
+
+void X11PrepareKeyboard(Display* display)
+{
+    if (messageQueue.keyboardReady)
+        return;
+    messageQueue.keyboardReady = true;
+    // A held key then repeats its press alone, as on Win32, instead of a
+    // release and a press each time.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(display, True, &supported);
+    messageQueue.altMask = ModifierOf(display, XK_Alt_L, Mod1Mask);
+    messageQueue.numLockMask = ModifierOf(display, XK_Num_Lock, Mod2Mask);
+}
+
+static void TranslateKey(HWND window, const XKeyEvent* event)
+{
+    bool press = event->type == KeyPress;
+    // The unshifted keysym, so Shift and Ctrl never change the code.
+    KeySym keysym = XkbKeycodeToKeysym(event->display, static_cast<KeyCode>(event->keycode), 0, 0);
+    int virtualKey = VirtualKeyFromKeysym(keysym, event->state & messageQueue.numLockMask);
+    if (!virtualKey)
+        return;
+    unsigned int keycode = event->keycode & 0xFF;
+    bool wasDown = messageQueue.keysDown[keycode];
+    messageQueue.keysDown[keycode] = press;
+
+    // The state is the one before this event, so the Alt key's own press
+    // does not show it yet; Win32 counts Alt as held for it.
+    bool alt = (event->state & messageQueue.altMask) || (press && virtualKey == VK_MENU);
+    bool ctrl = event->state & ControlMask;
+    // Alt with Ctrl is AltGr on Win32, which gives plain key messages; F10
+    // alone is a system key.
+    bool system = !ctrl && (alt || virtualKey == VK_F10);
+    UINT message = press ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+
+    uint32_t flags = 1;  // repeat count
+    flags |= ((event->keycode - 8) & 0xFF) << 16;
+    if (alt)
+        flags |= 1u << 29;
+    if (!press || wasDown)
+        flags |= 1u << 30;  // the key was down before
+    if (!press)
+        flags |= 1u << 31;
+    Post(window, message, static_cast<WPARAM>(virtualKey), static_cast<LPARAM>(flags));
+}
+
+static void TranslateEvent(const XEvent* event)
+{
+    HWND window = X11FindWindow(event->xany.window);
+    if (!window) {
+        if (messageQueue.modalHandler)
+            messageQueue.modalHandler(event, messageQueue.modalContext);
+        return;
+    }
+    switch (event->type) {
+    case KeyPress:
+    case KeyRelease:
+        TranslateKey(window, &event->xkey);
+        break;
+    case Expose:
+        window->needsPaint = true;
+        break;
+    case ClientMessage:
+        if (event->xclient.message_type == X11Atom("WM_PROTOCOLS") &&
+            static_cast<Atom>(event->xclient.data.l[0]) == X11Atom("WM_DELETE_WINDOW"))
+            Post(window, WM_CLOSE, 0, 0);
+        break;
+    case MapNotify:
+        window->mapped = true;
+        break;
+    case UnmapNotify:
+        window->mapped = false;
+        break;
+    case ConfigureNotify:
+        window->clientWidth = event->xconfigure.width;
+        window->clientHeight = event->xconfigure.height;
+        break;
+    case FocusOut:
+        // Releases that happen elsewhere never reach us.
+        messageQueue.keysDown.reset();
+        break;
+    }
+}
+
+static void ReadEvents()
+{
+    Display* display = X11Connection();
+    if (!display)
+        return;
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        TranslateEvent(&event);
+    }
+}
+
+static bool Matches(HWND window, UINT message, HWND filter, UINT first, UINT last)
+{
+    if (filter && window != filter)
+        return false;
+    return (first == 0 && last == 0) || (message >= first && message <= last);
+}
+
+// Win32's order: queued messages first, then the quit request, and a paint
+// only when nothing else waits.
+static bool NextMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remove)
+{
+    ReadEvents();
+    for (auto queued = messageQueue.queue.begin(); queued != messageQueue.queue.end(); ++queued) {
+        if (Matches(queued->hwnd, queued->message, filter, first, last)) {
+            *msg = *queued;
+            if (remove)
+                messageQueue.queue.erase(queued);
+            return true;
+        }
+    }
+    *msg = {};
+    msg->time = MessageTime();
+    if (messageQueue.quitPosted && Matches(nullptr, WM_QUIT, filter, first, last)) {
+        msg->message = WM_QUIT;
+        msg->wParam = static_cast<WPARAM>(messageQueue.quitCode);
+        if (remove)
+            messageQueue.quitPosted = false;
+        return true;
+    }
+    for (HWND window : X11AllWindows()) {
+        if (!window->destroyed && window->needsPaint && Matches(window, WM_PAINT, filter, first, last)) {
+            // Taking a paint message does not validate; BeginPaint does.
+            msg->hwnd = window;
+            msg->message = WM_PAINT;
+            return true;
+        }
+    }
+    return false;
+}
+
+BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove)
+{
+    if (!msg)
+        return FALSE;
+    return NextMessage(msg, window, first, last, remove & PM_REMOVE);
+}
+
+BOOL WINAPI GetMessageA(MSG* msg, HWND window, UINT first, UINT last)
+{
+    if (!msg)
+        return -1;
+    for (;;) {
+        if (NextMessage(msg, window, first, last, true))
+            return msg->message != WM_QUIT;
+        // Nothing can ever arrive without a server.
+        Display* display = X11Connection();
+        if (!display)
+            return -1;
+        X11WaitForEvents(display);
+    }
+}
+
+BOOL WINAPI TranslateMessage(const MSG* msg)
+{
+    // No character messages are made: the program reads virtual keys only.
+    if (!msg)
+        return FALSE;
+    switch (msg->message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        return TRUE;
+    }
+    return FALSE;
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG* msg)
+{
+    if (!msg)
+        return 0;
+    return X11SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+void WINAPI PostQuitMessage(int exitCode)
+{
+    messageQueue.quitPosted = true;
+    messageQueue.quitCode = exitCode;
+}
+
+void X11DiscardMessages(HWND window)
+{
+    auto& queue = messageQueue.queue;
+    for (auto queued = queue.begin(); queued != queue.end();)
+        queued = queued->hwnd == window ? queue.erase(queued) : queued + 1;
+}
+
+static void WaitReadable(Display* display, int timeoutMs)
+{
+    XFlush(display);
+    pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, timeoutMs);
+}
+
+int X11WaitForWindowEvent(Display* display, Window xid, int type, int timeoutMs, XEvent* event)
+{
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (XCheckTypedWindowEvent(display, xid, type, event))
+            return 1;
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (elapsed >= timeoutMs)
+            return 0;
+        WaitReadable(display, static_cast<int>(timeoutMs - elapsed));
+    }
+}
+
+void X11WaitForEvents(Display* display)
+{
+    if (!XPending(display))
+        WaitReadable(display, -1);
+}
+
+void X11SetModalHandler(X11EventHandler handler, void* context)
+{
+    messageQueue.modalHandler = handler;
+    messageQueue.modalContext = context;
+}
+
+// Painting: the update region is kept as "not empty" per window, since the
+// program always repaints its whole client area.
+
+BOOL WINAPI UpdateWindow(HWND window)
+{
+    HWND live = X11LiveWindow(window);
+    if (!live)
+        return FALSE;
+    ReadEvents();
+    if (live->needsPaint)
+        X11SendMessage(live, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL)
+{
+    if (rect && (rect->left >= rect->right || rect->top >= rect->bottom))
+        return TRUE;
+    if (!window) {
+        // No window: all of them, as Win32 redraws the whole desktop.
+        for (HWND each : X11AllWindows())
+            each->needsPaint = each->needsPaint || (!each->destroyed && each->mapped);
+        return TRUE;
+    }
+    HWND live = X11LiveWindow(window);
+    if (!live)
+        return FALSE;
+    // A hidden window has nothing on the screen to invalidate.
+    if (live->mapped)
+        live->needsPaint = true;
+    return TRUE;
+}
+
+HDC WINAPI BeginPaint(HWND window, PAINTSTRUCT* paint)
+{
+    HWND live = X11LiveWindow(window);
+    if (!live || !paint)
+        return nullptr;
+    // A device context of its own for the paint, given back by EndPaint.
+    HDC dc = new HDC__();
+    dc->window = live;
+    dc->drawable = live->xid;
+    messageQueue.paintDCs.push_back(dc);
+    *paint = {};
+    paint->hdc = dc;
+    paint->fErase = FALSE;
+    paint->rcPaint = {0, 0, live->clientWidth, live->clientHeight};
+    live->needsPaint = false;
+    return dc;
+}
+
+BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT* paint)
+{
+    if (!paint)
+        return FALSE;
+    auto& dcs = messageQueue.paintDCs;
+    for (auto dc = dcs.begin(); dc != dcs.end(); ++dc) {
+        if (*dc == paint->hdc) {
+            delete *dc;
+            dcs.erase(dc);
+            break;
+        }
+    }
+    return TRUE;
+}

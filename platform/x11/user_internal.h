@@ -1,0 +1,35 @@
+// What the window, message and message-box code share beyond the layer's
+// common header.
+#ifndef TEXFILTER_PLATFORM_X11_USER_INTERNAL_H
+#define TEXFILTER_PLATFORM_X11_USER_INTERNAL_H
+
+#include "x11_internal.h"
+
+#include <vector>
+
+// window.cpp
+Atom X11Atom(const char* name);  // interned once per process
+HWND X11LiveWindow(HWND window);  // the window if it is ours and not destroyed, else null
+const std::vector<HWND>& X11AllWindows();  // every window made, destroyed ones included
+LRESULT X11SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// WM_NAME and _NET_WM_NAME.
+void X11SetTitle(Display* display, Window xid, const char* title);
+// A size the window manager must not change.
+void X11SetFixedSize(Display* display, Window xid, int x, int y, int width, int height);
+// Asks the window manager to send WM_DELETE_WINDOW instead of killing us.
+void X11AcceptDeleteWindow(Display* display, Window xid);
+
+// messages.cpp
+void X11PrepareKeyboard(Display* display);
+void X11DiscardMessages(HWND window);
+// Waits up to timeoutMs for an event of this type on this window and takes
+// it from the queue, leaving the others; 1 when it came.
+int X11WaitForWindowEvent(Display* display, Window xid, int type, int timeoutMs, XEvent* event);
+// Blocks until the server has sent something.
+void X11WaitForEvents(Display* display);
+// While a message box is up, events for X windows that are not ours (the
+// box and its button) go to its handler. A null handler ends that.
+typedef void (*X11EventHandler)(const XEvent* event, void* context);
+void X11SetModalHandler(X11EventHandler handler, void* context);
+
+#endif

@@ -1,0 +1,451 @@
+// Windows, the message queue and painting, looked at from outside through a
+// connection of the test's own to a private Xvfb.
+
+// Before the X headers, whose None and Bool macros would break it.
+#include <gtest/gtest.h>
+
+#include "user_internal.h"
+#include "x_test_display.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char className[] = "OpenGL Test";
+const DWORD windowedStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+const DWORD fullscreenStyle = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+
+// What the window procedure heard, in order.
+struct Heard {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<Heard> heard;
+bool passToDefault = true;
+
+LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    heard.push_back({message, wParam, lParam});
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        if (BeginPaint(window, &paint))
+            EndPaint(window, &paint);
+        return 0;
+    }
+    return passToDefault ? DefWindowProcA(window, message, wParam, lParam) : 0;
+}
+
+int Count(UINT message)
+{
+    int count = 0;
+    for (const Heard& each : heard)
+        count += each.message == message;
+    return count;
+}
+
+// Everything the server has sent us so far is read before this returns:
+// the test's own requests were processed before our round trip.
+void Settle()
+{
+    XSync(TestDisplay(), False);
+    XSync(X11Connection(), False);
+}
+
+// Dispatches what is queued now, paints included.
+void DispatchAll()
+{
+    Settle();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_QUIT) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        WNDCLASSA windowClass = {};
+        windowClass.style = CS_HREDRAW | CS_VREDRAW;
+        windowClass.lpfnWndProc = RecordingProc;
+        windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+        windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        windowClass.lpszClassName = className;
+        ASSERT_NE(RegisterClassA(&windowClass), 0);
+    }
+
+    void SetUp() override
+    {
+        heard.clear();
+        passToDefault = true;
+    }
+
+    void TearDown() override
+    {
+        for (HWND window : made)
+            DestroyWindow(window);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            ;
+    }
+
+    HWND Make(DWORD style, DWORD exStyle, int x, int y, int width, int height, const char* caption = "OpenGL Test")
+    {
+        HWND window = CreateWindowExA(exStyle, className, caption, style, x, y, width, height, nullptr, nullptr,
+                                      nullptr, nullptr);
+        if (window)
+            made.push_back(window);
+        return window;
+    }
+
+    HWND MakeShown()
+    {
+        HWND window = Make(windowedStyle, WS_EX_APPWINDOW, 100, 100, 200, 150);
+        ShowWindow(window, SW_SHOW);
+        UpdateWindow(window);
+        SetForegroundWindow(window);
+        DispatchAll();
+        heard.clear();
+        return window;
+    }
+
+    std::vector<HWND> made;
+};
+
+void ExpectGeometry(Window xid, int mapState, int x, int y, int width, int height)
+{
+    XWindowAttributes attributes = Attributes(xid);
+    EXPECT_EQ(attributes.map_state, mapState);
+    EXPECT_EQ(attributes.x, x);
+    EXPECT_EQ(attributes.y, y);
+    EXPECT_EQ(attributes.width, width);
+    EXPECT_EQ(attributes.height, height);
+    EXPECT_EQ(attributes.border_width, 0);
+}
+
+bool Exists(Window xid)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(TestDisplay(), xid, &attributes) != 0;
+}
+
+TEST_F(WindowTest, WindowedWindowIsCreatedHiddenWithTheClientSizePositionAndCaption)
+{
+    RECT outer = {0, 0, 320, 240};
+    ASSERT_TRUE(AdjustWindowRectEx(&outer, windowedStyle, FALSE, WS_EX_APPWINDOW));
+    // No window manager: no frame to add.
+    EXPECT_EQ(outer.right - outer.left, 320);
+    EXPECT_EQ(outer.bottom - outer.top, 240);
+
+    HWND window = Make(windowedStyle, WS_EX_APPWINDOW, 352, 264, 320, 240);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(heard.size(), 1u) << "WM_CREATE is sent during the call";
+    EXPECT_EQ(heard[0].message, static_cast<UINT>(WM_CREATE));
+
+    ExpectGeometry(window->xid, IsUnmapped, 352, 264, 320, 240);
+    EXPECT_EQ(TextProperty(window->xid, "WM_NAME"), "OpenGL Test");
+    EXPECT_EQ(TextProperty(window->xid, "_NET_WM_NAME"), "OpenGL Test");
+    EXPECT_TRUE(HasAtom(window->xid, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
+    EXPECT_TRUE(LongsProperty(window->xid, "_MOTIF_WM_HINTS").empty()) << "decorated";
+    EXPECT_TRUE(LongsProperty(window->xid, "_NET_WM_STATE").empty());
+
+    XSizeHints hints = {};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(TestDisplay(), window->xid, &hints, &supplied));
+    EXPECT_TRUE(hints.flags & USPosition);
+    EXPECT_TRUE(hints.flags & PWinGravity);
+    EXPECT_EQ(hints.win_gravity, NorthWestGravity);
+    ASSERT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize)) << "not resizable";
+    EXPECT_EQ(hints.min_width, 320);
+    EXPECT_EQ(hints.max_width, 320);
+    EXPECT_EQ(hints.min_height, 240);
+    EXPECT_EQ(hints.max_height, 240);
+}
+
+TEST_F(WindowTest, FullscreenWindowIsUndecoratedAboveAndCoversTheScreen)
+{
+    HWND window = Make(fullscreenStyle, WS_EX_TOPMOST, 0, 0, 1024, 768);
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(ShowWindow(window, SW_SHOW));
+    ExpectGeometry(window->xid, IsViewable, 0, 0, 1024, 768);
+    std::vector<long> motif = LongsProperty(window->xid, "_MOTIF_WM_HINTS");
+    ASSERT_EQ(motif.size(), 5u);
+    EXPECT_TRUE(motif[0] & 2) << "decorations given";
+    EXPECT_EQ(motif[2], 0) << "none of them";
+    EXPECT_TRUE(HasAtom(window->xid, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"));
+    EXPECT_TRUE(HasAtom(window->xid, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
+}
+
+TEST_F(WindowTest, RefusedSizesGiveNullAndTheProcessGoesOn)
+{
+    const int sizes[][2] = {{0, 240}, {320, 0}, {-5, 240}, {320, -1}, {32768, 240}, {320, 40000}, {70000, 70000}};
+    for (const auto& size : sizes) {
+        heard.clear();
+        EXPECT_EQ(Make(windowedStyle, 0, 0, 0, size[0], size[1]), nullptr) << size[0] << "x" << size[1];
+        EXPECT_TRUE(heard.empty()) << "no WM_CREATE for a window never made";
+    }
+    EXPECT_NE(Make(windowedStyle, 0, 0, 0, 32767, 1), nullptr) << "the largest X size";
+}
+
+TEST_F(WindowTest, CreationFailsForUnknownClassAndInjectedFault)
+{
+    EXPECT_EQ(CreateWindowExA(0, "no such class", "x", windowedStyle, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr),
+              nullptr);
+    setenv("TEXFILTER_FAULT", "CreateWindowExA", 1);
+    EXPECT_EQ(Make(windowedStyle, 0, 0, 0, 10, 10), nullptr);
+    setenv("TEXFILTER_FAULT", "RegisterClassA", 1);
+    WNDCLASSA other = {};
+    other.lpfnWndProc = RecordingProc;
+    other.lpszClassName = "another class";
+    EXPECT_EQ(RegisterClassA(&other), 0);
+    unsetenv("TEXFILTER_FAULT");
+    EXPECT_NE(Make(windowedStyle, 0, 0, 0, 10, 10), nullptr);
+    EXPECT_NE(RegisterClassA(&other), 0);
+    EXPECT_EQ(RegisterClassA(&other), 0) << "a class is registered once";
+    other.lpszClassName = "ANOTHER CLASS";
+    EXPECT_EQ(RegisterClassA(&other), 0) << "class names ignore case";
+}
+
+TEST_F(WindowTest, ShowWindowMapsBeforeItReturnsAndUpdateWindowPaintsAtOnce)
+{
+    HWND window = Make(windowedStyle, WS_EX_APPWINDOW, 10, 10, 64, 48);
+    ASSERT_NE(window, nullptr);
+    heard.clear();
+    EXPECT_TRUE(UpdateWindow(window));
+    EXPECT_EQ(Count(WM_PAINT), 0) << "a hidden window has nothing to paint";
+
+    EXPECT_FALSE(ShowWindow(window, SW_SHOW)) << "was hidden";
+    EXPECT_EQ(Attributes(window->xid).map_state, IsViewable);
+    EXPECT_TRUE(ShowWindow(window, SW_SHOW)) << "was visible";
+    EXPECT_TRUE(heard.empty()) << "no paint before UpdateWindow";
+    EXPECT_TRUE(UpdateWindow(window));
+    EXPECT_EQ(Count(WM_PAINT), 1);
+    EXPECT_TRUE(UpdateWindow(window));
+    EXPECT_EQ(Count(WM_PAINT), 1) << "the paint validated the window";
+
+    ASSERT_TRUE(SetForegroundWindow(window));
+    EXPECT_EQ(GetFocus(), window);
+    ShowWindow(window, SW_HIDE);
+    EXPECT_EQ(Attributes(window->xid).map_state, IsUnmapped);
+}
+
+TEST_F(WindowTest, PaintComesWhenNothingElseWaitsAndBeginPaintValidates)
+{
+    HWND window = MakeShown();
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) << "nothing waits";
+
+    ASSERT_TRUE(InvalidateRect(window, nullptr, FALSE));
+    PostQuitMessage(7);
+    // The quit request first, then the paint; taking the paint does not
+    // validate, so it stays until BeginPaint.
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), 0);
+    EXPECT_EQ(msg.wParam, 7u);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
+        EXPECT_EQ(msg.hwnd, window);
+    }
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(paint.hdc, dc);
+    EXPECT_EQ(paint.rcPaint.right, 200);
+    EXPECT_EQ(paint.rcPaint.bottom, 150);
+    EXPECT_TRUE(EndPaint(window, &paint));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+
+    // An exposure from outside marks the window again.
+    XClearArea(TestDisplay(), window->xid, 0, 0, 0, 0, True);
+    Settle();
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
+    DispatchMessageA(&msg);
+    EXPECT_EQ(Count(WM_PAINT), 1);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+}
+
+TEST_F(WindowTest, CloseButtonBecomesCloseThenDestroy)
+{
+    HWND window = MakeShown();
+    Window xid = window->xid;
+    SendDeleteWindow(xid);
+    DispatchAll();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].message, static_cast<UINT>(WM_CLOSE));
+    EXPECT_EQ(heard[1].message, static_cast<UINT>(WM_DESTROY)) << "sent from inside DefWindowProcA";
+    Settle();
+    EXPECT_FALSE(Exists(xid));
+    EXPECT_EQ(X11FindWindow(xid), nullptr);
+    // The stale handle is refused, not followed.
+    EXPECT_FALSE(DestroyWindow(window));
+    EXPECT_FALSE(ShowWindow(window, SW_SHOW));
+    EXPECT_FALSE(InvalidateRect(window, nullptr, FALSE));
+    PAINTSTRUCT paint;
+    EXPECT_EQ(BeginPaint(window, &paint), nullptr);
+}
+
+// Key messages that reach the window, modifiers' own left out.
+std::vector<Heard> KeysHeard(int virtualKey)
+{
+    DispatchAll();
+    std::vector<Heard> keys;
+    for (const Heard& each : heard) {
+        if (each.message >= WM_KEYDOWN && each.message <= WM_SYSKEYUP && static_cast<int>(each.wParam) == virtualKey)
+            keys.push_back(each);
+    }
+    return keys;
+}
+
+struct KeyCase {
+    const char* name;
+    KeySym modifier;  // held around the key; NoSymbol for none
+    KeySym key;
+    bool numLock;
+    UINT downMessage;
+    int virtualKey;
+};
+
+const KeyCase keyCases[] = {
+    {"letter", NoSymbol, XK_a, false, WM_KEYDOWN, 'A'},
+    {"Shift+1 is still 1", XK_Shift_L, XK_1, false, WM_KEYDOWN, '1'},
+    {"Shift+a is still A", XK_Shift_L, XK_a, false, WM_KEYDOWN, 'A'},
+    {"Ctrl+Up", XK_Control_L, XK_Up, false, WM_KEYDOWN, VK_UP},
+    {"keypad plus, NumLock on", NoSymbol, XK_KP_Add, true, WM_KEYDOWN, VK_ADD},
+    {"keypad plus, NumLock off", NoSymbol, XK_KP_Add, false, WM_KEYDOWN, VK_ADD},
+    {"keypad minus, NumLock off", NoSymbol, XK_KP_Subtract, false, WM_KEYDOWN, VK_SUBTRACT},
+    {"keypad 1, NumLock on", NoSymbol, XK_KP_1, true, WM_KEYDOWN, VK_NUMPAD1},
+    {"keypad 1, NumLock off", NoSymbol, XK_KP_1, false, WM_KEYDOWN, VK_END},
+    {"Shift+keypad minus", XK_Shift_L, XK_KP_Subtract, true, WM_KEYDOWN, VK_SUBTRACT},
+    {"main plus key", NoSymbol, XK_equal, false, WM_KEYDOWN, VK_OEM_PLUS},
+    {"main minus key", NoSymbol, XK_minus, false, WM_KEYDOWN, VK_OEM_MINUS},
+    {"Alt+Left", XK_Alt_L, XK_Left, false, WM_SYSKEYDOWN, VK_LEFT},
+    {"Alt alone", NoSymbol, XK_Alt_L, false, WM_SYSKEYDOWN, VK_MENU},
+    {"F10 alone", NoSymbol, XK_F10, false, WM_SYSKEYDOWN, VK_F10},
+};
+
+TEST_F(WindowTest, KeysGiveTheirVirtualKeyCodes)
+{
+    HWND window = MakeShown();
+    passToDefault = false;
+    for (const KeyCase& key : keyCases) {
+        SCOPED_TRACE(key.name);
+        SetNumLock(key.numLock);
+        heard.clear();
+        if (key.modifier != NoSymbol)
+            FakeKey(key.modifier, true);
+        TapKey(key.key);
+        if (key.modifier != NoSymbol)
+            FakeKey(key.modifier, false);
+        std::vector<Heard> keys = KeysHeard(key.virtualKey);
+        ASSERT_EQ(keys.size(), 2u);
+        EXPECT_EQ(keys[0].message, key.downMessage);
+        EXPECT_EQ(keys[1].message, key.downMessage + 1) << "the matching key-up";
+        const LPARAM wasDown = 1 << 30;
+        EXPECT_EQ(keys[0].lParam & 0xFFFF, 1) << "repeat count";
+        EXPECT_FALSE(keys[0].lParam & wasDown);
+        EXPECT_TRUE(keys[1].lParam & wasDown);
+        EXPECT_EQ(static_cast<uint32_t>(keys[1].lParam) >> 31, 1u) << "released";
+        EXPECT_EQ(static_cast<unsigned>((keys[0].lParam >> 16) & 0xFF) + 8,
+                  XKeysymToKeycode(TestDisplay(), key.key) & 0xFFu)
+            << "scan code";
+        EXPECT_EQ((keys[0].lParam >> 29) & 1, key.downMessage == WM_SYSKEYDOWN && key.key != XK_F10) << "Alt held";
+    }
+    EXPECT_EQ(GetFocus(), window);
+}
+
+TEST_F(WindowTest, HeldKeyRepeatsItsPressWithoutReleases)
+{
+    MakeShown();
+    passToDefault = false;
+    // Held past the server's auto-repeat delay.
+    FakeKey(XK_Up, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    FakeKey(XK_Up, false);
+    std::vector<Heard> keys = KeysHeard(VK_UP);
+    ASSERT_GE(keys.size(), 3u);
+    const LPARAM wasDown = 1 << 30;
+    for (size_t i = 0; i + 1 < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].message, static_cast<UINT>(WM_KEYDOWN)) << i;
+        EXPECT_EQ((keys[i].lParam & wasDown) != 0, i > 0) << "repeats say the key was down";
+    }
+    EXPECT_EQ(keys.back().message, static_cast<UINT>(WM_KEYUP));
+}
+
+TEST_F(WindowTest, AltF4ClosesTheWindow)
+{
+    HWND window = MakeShown();
+    Window xid = window->xid;
+    FakeKey(XK_Alt_L, true);
+    TapKey(XK_F4);
+    FakeKey(XK_Alt_L, false);
+    DispatchAll();
+    EXPECT_EQ(Count(WM_CLOSE), 1);
+    EXPECT_EQ(Count(WM_DESTROY), 1);
+    EXPECT_EQ(X11FindWindow(xid), nullptr);
+    // F4 without Alt is an ordinary key.
+    HWND other = MakeShown();
+    TapKey(XK_F4);
+    DispatchAll();
+    EXPECT_EQ(Count(WM_CLOSE), 0);
+    EXPECT_NE(X11LiveWindow(other), nullptr);
+}
+
+TEST_F(WindowTest, ReplacingTheVisualKeepsTheWindowAsItWas)
+{
+    Display* display = X11Connection();
+    Visual* visual = DefaultVisual(display, X11ScreenNumber());
+    int depth = DefaultDepth(display, X11ScreenNumber());
+
+    HWND hidden = Make(windowedStyle, WS_EX_APPWINDOW, 30, 40, 120, 90, "Hidden one");
+    Window before = hidden->xid;
+    ASSERT_EQ(X11ReplaceWindowVisual(hidden, visual, depth), 1);
+    Settle();
+    EXPECT_NE(hidden->xid, before);
+    EXPECT_FALSE(Exists(before));
+    EXPECT_EQ(X11FindWindow(hidden->xid), hidden);
+    ExpectGeometry(hidden->xid, IsUnmapped, 30, 40, 120, 90);
+    EXPECT_EQ(TextProperty(hidden->xid, "_NET_WM_NAME"), "Hidden one");
+    EXPECT_TRUE(HasAtom(hidden->xid, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
+    XSizeHints hints = {};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(TestDisplay(), hidden->xid, &hints, &supplied));
+    EXPECT_EQ(hints.max_width, 120);
+
+    HWND shown = MakeShown();
+    ASSERT_EQ(X11ReplaceWindowVisual(shown, visual, depth), 1);
+    EXPECT_EQ(Attributes(shown->xid).map_state, IsViewable);
+    EXPECT_EQ(GetFocus(), shown) << "the focus moves to the new X window";
+    passToDefault = false;
+    TapKey(XK_Right);
+    EXPECT_EQ(KeysHeard(VK_RIGHT).size(), 2u) << "input still arrives";
+    EXPECT_EQ(X11ReplaceWindowVisual(shown, nullptr, depth), 0);
+}
+
+TEST_F(WindowTest, StockIconAndCursorOnly)
+{
+    EXPECT_NE(LoadIconA(nullptr, IDI_APPLICATION), nullptr);
+    EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), nullptr);
+    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(1)), nullptr);
+    EXPECT_EQ(LoadCursorA(nullptr, "arrow"), nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunXTests(argc, argv, true);
+}
