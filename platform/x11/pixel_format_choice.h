@@ -9,7 +9,7 @@
 #include <vector>
 
 struct FormatAttributes {
-    DWORD flags;  // PFD_DRAW_TO_WINDOW, PFD_SUPPORT_OPENGL, PFD_DOUBLEBUFFER, PFD_STEREO
+    DWORD flags;  // PFD_DRAW_TO_WINDOW, PFD_SUPPORT_OPENGL, PFD_DOUBLEBUFFER, PFD_STEREO, PFD_SWAP_*
     bool rgba;
     bool slow;      // GLX_SLOW_CONFIG
     int colorBits;  // bits per pixel of the colour buffer, padding and alpha included

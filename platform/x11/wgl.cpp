@@ -91,6 +91,11 @@ static FormatAttributes ReadAttributes(Display* display, GLXFBConfig config, con
         format.flags |= PFD_DOUBLEBUFFER;
     if (ConfigAttribute(display, config, GLX_STEREO))
         format.flags |= PFD_STEREO;
+    int swapMethod = ConfigAttribute(display, config, GLX_SWAP_METHOD_OML);
+    if (swapMethod == GLX_SWAP_COPY_OML)
+        format.flags |= PFD_SWAP_COPY;
+    else if (swapMethod == GLX_SWAP_EXCHANGE_OML)
+        format.flags |= PFD_SWAP_EXCHANGE;
     format.rgba = true;
     format.slow = ConfigAttribute(display, config, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG;
     format.colorBits = BitsPerPixel(display, visual.depth);
