@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 const size_t fileHeaderSize = 14;
@@ -47,8 +51,12 @@ struct Layout {
     size_t rowBytes;
 };
 
+// The row loops store pixels as little-endian words.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are stored as little-endian words");
+
+// Table entries are R, G, B, 0 in memory, ready to be stored.
 struct Converter {
-    unsigned char palette[256][3];
+    uint32_t palette[256];
     Channel channels[3];
 };
 
@@ -194,23 +202,31 @@ bool SetChannel(uint32_t mask, Channel* channel)
     return true;
 }
 
+// Palette pictures: each pixel stores its whole table entry, whose zero top
+// byte the next pixel overwrites; the last of a row stores three bytes.
+template <typename IndexAt>
+void DecodeRowIndexed(const unsigned char* src, unsigned char* dst, int width, const Converter& conv, IndexAt index)
+{
+    int x = 0;
+    for (; x < width - 1; ++x, dst += 3) memcpy(dst, &conv.palette[index(src, x)], 4);
+    memcpy(dst, &conv.palette[index(src, x)], 3);
+}
+
 void DecodeRow1(const unsigned char* src, unsigned char* dst, int width, const Converter& conv)
 {
-    for (int x = 0; x < width; ++x, dst += 3) {
-        memcpy(dst, conv.palette[src[x >> 3] >> (7 - (x & 7)) & 1], 3);
-    }
+    DecodeRowIndexed(src, dst, width, conv,
+                     [](const unsigned char* s, int x) { return s[x >> 3] >> (7 - (x & 7)) & 1; });
 }
 
 void DecodeRow4(const unsigned char* src, unsigned char* dst, int width, const Converter& conv)
 {
-    for (int x = 0; x < width; ++x, dst += 3) {
-        memcpy(dst, conv.palette[src[x >> 1] >> ((~x & 1) << 2) & 15], 3);
-    }
+    DecodeRowIndexed(src, dst, width, conv,
+                     [](const unsigned char* s, int x) { return s[x >> 1] >> ((~x & 1) << 2) & 15; });
 }
 
 void DecodeRow8(const unsigned char* src, unsigned char* dst, int width, const Converter& conv)
 {
-    for (int x = 0; x < width; ++x, dst += 3) memcpy(dst, conv.palette[src[x]], 3);
+    DecodeRowIndexed(src, dst, width, conv, [](const unsigned char* s, int x) { return s[x]; });
 }
 
 // 16-bit pixels and 32-bit ones with their own masks.
@@ -228,22 +244,22 @@ void DecodeRowMasks(const unsigned char* src, unsigned char* dst, int width, con
     }
 }
 
-void DecodeRow24(const unsigned char* src, unsigned char* dst, int width, const Converter&)
+// B, G, R (and an unused byte) to R, G, B: each pixel is one 4-byte load,
+// a byte swap and one 4-byte store whose top byte the next pixel overwrites.
+// The last pixel of a row goes byte by byte, so that neither side is touched
+// past the row's end.
+template <int pixelBytes>
+void DecodeRowBgr(const unsigned char* src, unsigned char* dst, int width, const Converter&)
 {
-    for (int x = 0; x < width; ++x, src += 3, dst += 3) {
-        dst[0] = src[2];
-        dst[1] = src[1];
-        dst[2] = src[0];
+    for (int x = 1; x < width; ++x, src += pixelBytes, dst += 3) {
+        uint32_t p;
+        memcpy(&p, src, 4);
+        p = __builtin_bswap32(p) >> 8;
+        memcpy(dst, &p, 4);
     }
-}
-
-void DecodeRow32(const unsigned char* src, unsigned char* dst, int width, const Converter&)
-{
-    for (int x = 0; x < width; ++x, src += 4, dst += 3) {
-        dst[0] = src[2];
-        dst[1] = src[1];
-        dst[2] = src[0];
-    }
+    dst[0] = src[2];
+    dst[1] = src[1];
+    dst[2] = src[0];
 }
 
 RowDecoder ChooseRowDecoder(const Layout& layout)
@@ -258,10 +274,10 @@ RowDecoder ChooseRowDecoder(const Layout& layout)
     case 16:
         return DecodeRowMasks<2>;
     case 24:
-        return DecodeRow24;
+        return DecodeRowBgr<3>;
     default: {
         bool plain = layout.masks[0] == 0xFF0000 && layout.masks[1] == 0x00FF00 && layout.masks[2] == 0x0000FF;
-        return plain ? DecodeRow32 : DecodeRowMasks<4>;
+        return plain ? DecodeRowBgr<4> : DecodeRowMasks<4>;
     }
     }
 }
@@ -298,7 +314,7 @@ DibStatus DecodeRle(const unsigned char* data, size_t size, const Layout& layout
         if (count != 0) {
             for (unsigned k = 0; k < count && x + k < width; ++k) {
                 unsigned index = nibbles ? (k & 1 ? value & 15 : value >> 4) : value;
-                memcpy(row + (x + k) * 3, conv.palette[index], 3);
+                memcpy(row + (x + k) * 3, &conv.palette[index], 3);
             }
             x += count;
         } else if (value == 0) {
@@ -317,13 +333,28 @@ DibStatus DecodeRle(const unsigned char* data, size_t size, const Layout& layout
             const unsigned char* run = data + pos;
             for (unsigned k = 0; k < value && x + k < width; ++k) {
                 unsigned index = nibbles ? (k & 1 ? run[k >> 1] & 15 : run[k >> 1] >> 4) : run[k];
-                memcpy(row + (x + k) * 3, conv.palette[index], 3);
+                memcpy(row + (x + k) * 3, &conv.palette[index], 3);
             }
             x += value;
             pos += bytes;
         }
     }
     return DIB_OK;
+}
+
+// A large picture's block asks for huge pages where the system grants them
+// on request: writing a fresh block costs a page fault per 4 KiB otherwise,
+// which for a 48 MB picture is more than decoding it.
+unsigned char* AllocatePixels(size_t size)
+{
+    unsigned char* block = static_cast<unsigned char*>(malloc(size));
+#ifdef MADV_HUGEPAGE
+    const uintptr_t hugePage = uintptr_t(2) << 20;
+    uintptr_t first = (reinterpret_cast<uintptr_t>(block) + hugePage - 1) & ~(hugePage - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(hugePage - 1);
+    if (block != nullptr && end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+    return block;
 }
 
 }
@@ -340,9 +371,7 @@ DibStatus DibDecode(const unsigned char* data, size_t size, RgbImage** image)
     memset(conv.palette, 0, sizeof conv.palette);
     const unsigned char* entry = data + layout.tableStart;
     for (size_t i = 0; i < layout.tableEntries; ++i, entry += layout.entrySize) {
-        conv.palette[i][0] = entry[2];
-        conv.palette[i][1] = entry[1];
-        conv.palette[i][2] = entry[0];
+        conv.palette[i] = uint32_t(entry[2]) | uint32_t(entry[1]) << 8 | uint32_t(entry[0]) << 16;
     }
     for (int i = 0; i < 3; ++i) {
         if (!SetChannel(layout.masks[i], &conv.channels[i])) return DIB_CONVERSION_ERROR;
@@ -351,7 +380,7 @@ DibStatus DibDecode(const unsigned char* data, size_t size, RgbImage** image)
     uint64_t outBytes = uint64_t(layout.width) * 3 * uint64_t(layout.height);
     if (outBytes > PTRDIFF_MAX) return DIB_OUT_OF_MEMORY;
     RgbImage* result = static_cast<RgbImage*>(malloc(sizeof(RgbImage)));
-    unsigned char* pixels = static_cast<unsigned char*>(malloc(outBytes));
+    unsigned char* pixels = AllocatePixels(outBytes);
     if (result == nullptr || pixels == nullptr) {
         free(result);
         free(pixels);

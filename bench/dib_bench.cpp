@@ -1,0 +1,161 @@
+// Decoding speed of the BMP loader from memory, in output bytes per second,
+// with the two figures it is judged by, measured in the same run: a fresh
+// block of the output's size (malloc, write every byte, free), which is what
+// the page faults of a new picture cost at the least, and stb_image decoding
+// the same file.
+#include "platform/dib/dib.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#include <stb_image.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int side = 4096;
+const size_t outputBytes = size_t(side) * side * 3;
+const int depths[] = {24, 32, 8};
+
+void Put32(unsigned char* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = v >> (8 * i) & 0xFF;
+}
+
+// A bottom-up BMP with a file header and noise for pixels (and a full grey
+// table for 8 bits).
+std::vector<unsigned char> MakeFile(int bits)
+{
+    size_t tableBytes = bits == 8 ? 256 * 4 : 0;
+    size_t offset = 14 + 40 + tableBytes;
+    size_t pixelBytes = size_t(side) * side * (bits / 8);
+    std::vector<unsigned char> file(offset + pixelBytes, 0);
+    unsigned char* p = file.data();
+    p[0] = 'B';
+    p[1] = 'M';
+    Put32(p + 2, file.size());
+    Put32(p + 10, offset);
+    Put32(p + 14, 40);
+    Put32(p + 18, side);
+    Put32(p + 22, side);
+    p[26] = 1;
+    p[28] = bits;
+    for (size_t i = 0; i < tableBytes / 4; ++i) memset(p + 54 + 4 * i, int(i), 3);
+    uint32_t x = 2463534242u;
+    for (size_t i = offset; i < file.size(); ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        p[i] = x >> 24;
+    }
+    return file;
+}
+
+void FreshBlock(benchmark::State& state)
+{
+    for (auto _ : state) {
+        unsigned char* block = static_cast<unsigned char*>(malloc(outputBytes));
+        memset(block, 0x5A, outputBytes);
+        benchmark::DoNotOptimize(block);
+        benchmark::ClobberMemory();
+        free(block);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * outputBytes);
+}
+
+void DibDecodeFile(benchmark::State& state, const std::vector<unsigned char>* file)
+{
+    for (auto _ : state) {
+        RgbImage* image = nullptr;
+        if (DibDecode(file->data(), file->size(), &image) != DIB_OK) {
+            state.SkipWithError("the loader refused the picture");
+            break;
+        }
+        benchmark::DoNotOptimize(image->pixels);
+        free(image->pixels);
+        free(image);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * outputBytes);
+}
+
+void StbDecodeFile(benchmark::State& state, const std::vector<unsigned char>* file)
+{
+    for (auto _ : state) {
+        int width, height, channels;
+        stbi_uc* pixels = stbi_load_from_memory(file->data(), int(file->size()), &width, &height, &channels, 3);
+        if (pixels == nullptr) {
+            state.SkipWithError("stb_image refused the picture");
+            break;
+        }
+        benchmark::DoNotOptimize(pixels);
+        stbi_image_free(pixels);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * outputBytes);
+}
+
+// The console table, then each depth's median decode time against the two
+// baselines' medians.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                seconds[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            }
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        double fresh = seconds["fresh_block"];
+        printf("\n%-6s %12s %12s %12s %14s %12s\n", "depth", "ms/picture", "GB/s out", "x fresh block",
+               "stb ms", "stb / ours");
+        for (int bits : depths) {
+            double ours = seconds["dib/" + std::to_string(bits)];
+            double stb = seconds["stb/" + std::to_string(bits)];
+            if (ours <= 0 || fresh <= 0 || stb <= 0) continue;
+            printf("%-6d %12.2f %12.2f %12.2f %14.2f %12.2f\n", bits, ours * 1e3, outputBytes / ours / 1e9,
+                   ours / fresh, stb * 1e3, stb / ours);
+        }
+        printf("fresh block of %zu bytes: %.2f ms, %.2f GB/s\n", outputBytes, fresh * 1e3, outputBytes / fresh / 1e9);
+    }
+
+private:
+    std::map<std::string, double> seconds;
+};
+
+}
+
+int main(int argc, char** argv)
+{
+    std::map<int, std::vector<unsigned char>> files;
+    for (int bits : depths) files[bits] = MakeFile(bits);
+    std::vector<benchmark::internal::Benchmark*> all;
+    all.push_back(benchmark::RegisterBenchmark("fresh_block", FreshBlock));
+    for (int bits : depths) {
+        std::string name = std::to_string(bits);
+        all.push_back(benchmark::RegisterBenchmark(("dib/" + name).c_str(), DibDecodeFile, &files[bits]));
+        all.push_back(benchmark::RegisterBenchmark(("stb/" + name).c_str(), StbDecodeFile, &files[bits]));
+    }
+    // Medians of several runs, since other work on the machine shifts single runs.
+    for (benchmark::internal::Benchmark* b : all) {
+        b->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
