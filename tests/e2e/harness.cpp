@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <ftw.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -49,56 +47,7 @@ int IgnoreXError(Display*, XErrorEvent*)
 
 }  // namespace
 
-// --- Files -------------------------------------------------------------------
-
-std::string MakeTestDir(std::string* runDir)
-{
-    char base[] = "/tmp/texfilter-e2e-XXXXXX";
-    if (!mkdtemp(base))
-        return "";
-    std::string dir = base;
-    std::string run = dir + "/run";
-    if (mkdir(run.c_str(), 0755) != 0) {
-        RemoveTree(dir);
-        return "";
-    }
-    *runDir = run;
-    return dir;
-}
-
-void RemoveTree(const std::string& path)
-{
-    if (path.empty())
-        return;
-    nftw(
-        path.c_str(),
-        [](const char* name, const struct stat*, int, struct FTW*) {
-            std::remove(name);
-            return 0;
-        },
-        16, FTW_DEPTH | FTW_PHYS);
-}
-
-int WriteTextFile(const std::string& path, const std::string& contents)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << contents;
-    return out.good() ? 1 : 0;
-}
-
-std::string ReadTextFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-int FileExists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
+// --- The test picture --------------------------------------------------------
 
 std::ostream& operator<<(std::ostream& out, const Rgb& c)
 {
@@ -695,7 +644,10 @@ Window ProgramTest::FindWindow(const char* name, bool viewable, int timeoutMs)
 std::string ProgramTest::Diagnostics() const
 {
     std::string text = "\n--- program output:\n" + ReadTextFile(testDir + "/output");
-    text += "\n--- system.log:\n" + ReadLog();
+    // The extension line alone runs to kilobytes.
+    text += "\n--- system.log:\n";
+    for (const std::string& line : SplitLines(ReadLog()))
+        text += line.size() > 160 ? line.substr(0, 160) + "...\n" : line;
     text += "\n--- top-level windows:";
     if (display) {
         for (const std::string& name : TopLevelWindowNames(display))

@@ -28,6 +28,7 @@
 // include this header before any X header.
 #include <gtest/gtest.h>
 
+#include "files.h"
 #include "xserver.h"
 
 #include <X11/Xlib.h>
@@ -40,17 +41,7 @@
 
 const int kDefaultTimeoutMs = 15000;
 
-// --- Files -----------------------------------------------------------------
-
-// A fresh directory "/tmp/texfilter-e2e-XXXXXX" holding the empty run
-// directory "run" (returned through runDir). "" on failure.
-std::string MakeTestDir(std::string* runDir);
-// Removes a directory tree (also one the test made unwritable).
-void RemoveTree(const std::string& path);
-int WriteTextFile(const std::string& path, const std::string& contents);
-// The whole file, or "" when it cannot be read.
-std::string ReadTextFile(const std::string& path);
-int FileExists(const std::string& path);
+// --- Files: see files.h; and the test picture ------------------------------
 
 struct Rgb {
     unsigned char r, g, b;

@@ -1,0 +1,161 @@
+// ReadVideoConfig: main.ini of the current directory, and the two lines it
+// logs.
+#include "app/shell.h"
+#include "files.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs in a fresh directory of its own, logging to a file beside it.
+class ConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char old[PATH_MAX];
+        ASSERT_NE(getcwd(old, sizeof old), nullptr);
+        oldDir = old;
+        dir = MakeTestDir(&runDir);
+        ASSERT_FALSE(dir.empty());
+        ASSERT_EQ(chdir(runDir.c_str()), 0);
+        logPath = dir + "/system.log";
+        LogOpen(logPath.c_str());
+        VideoConfig = {-1, -1, -1, -1, -1, -1};
+    }
+    void TearDown() override
+    {
+        LogClose();
+        EXPECT_EQ(chdir(oldDir.c_str()), 0);
+        RemoveTree(dir);
+    }
+
+    // Reads the configuration and returns what it logged.
+    std::string Read()
+    {
+        ReadVideoConfig();
+        LogClose();
+        return ReadTextFile(logPath);
+    }
+
+    std::string oldDir, dir, runDir, logPath;
+};
+
+void ExpectConfig(const VideoSettings& expected)
+{
+    EXPECT_EQ(VideoConfig.width, expected.width);
+    EXPECT_EQ(VideoConfig.height, expected.height);
+    EXPECT_EQ(VideoConfig.depth, expected.depth);
+    EXPECT_EQ(VideoConfig.zbuff, expected.zbuff);
+    EXPECT_EQ(VideoConfig.stencil, expected.stencil);
+    EXPECT_EQ(VideoConfig.fullscr, expected.fullscr);
+}
+
+const VideoSettings defaults = {320, 240, 32, 0, 0, 0};
+const char defaultLine[] = "...required : 320*240 32 bpp zbuffer=0 stencil=0 windowed\n";
+
+struct IniCase {
+    const char* name;
+    const char* ini;  // null: no main.ini
+    VideoSettings expected;
+    const char* required;  // the second logged line
+};
+
+void PrintTo(const IniCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class IniFileTest : public ConfigTest, public ::testing::WithParamInterface<IniCase> {};
+
+TEST_P(IniFileTest, FillsTheConfigurationAndLogsIt)
+{
+    const IniCase& c = GetParam();
+    if (c.ini) {
+        ASSERT_TRUE(WriteTextFile(runDir + "/main.ini", c.ini));
+    }
+    std::string log = Read();
+    ExpectConfig(c.expected);
+    EXPECT_EQ(log, "...trying to use : " + runDir + "\\main.ini\n" + c.required);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IniFileTest,
+    ::testing::Values(
+        IniCase{"NoFile", nullptr, defaults, defaultLine},
+        IniCase{"EmptyFile", "", defaults, defaultLine},
+        IniCase{"EveryKey", "[main]\nwidth=640\nheight=480\ndepth=16\nzbuff=24\nstencil=8\nfullscr=1\n",
+                {640, 480, 16, 24, 8, 1}, "...required : 640*480 16 bpp zbuffer=24 stencil=8 fullscreen\n"},
+        IniCase{"AnyNonZeroFullscrIsFullscreen", "[main]\nfullscr=2\n", {320, 240, 32, 0, 0, 2},
+                "...required : 320*240 32 bpp zbuffer=0 stencil=0 fullscreen\n"},
+        IniCase{"KeysOutsideMainIgnored",
+                "width=111\n[video]\nwidth=640\nheight=480\n[main]\nheight=200\n[mainly]\ndepth=16\nzbuff=24\n",
+                {320, 200, 32, 0, 0, 0}, "...required : 320*200 32 bpp zbuffer=0 stencil=0 windowed\n"},
+        IniCase{"MissingSection", "[other]\nwidth=640\n", defaults, defaultLine},
+        // No value is bounded here: the display and the driver refuse what
+        // they cannot do.
+        IniCase{"ValuesPassedAsRead", "[Main]\r\nWIDTH=0\r\nheight=-5\r\ndepth=100000\r\n",
+                {0, -5, 100000, 0, 0, 0}, "...required : 0*-5 100000 bpp zbuffer=0 stencil=0 windowed\n"}),
+    [](const ::testing::TestParamInfo<IniCase>& info) { return std::string(info.param.name); });
+
+// A main.ini next to the program, or in the directory above, is not the one
+// of the current directory.
+TEST_F(ConfigTest, MainIniOfAnotherDirectoryIsNotRead)
+{
+    char exe[PATH_MAX] = {};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    std::string exeDir(exe);
+    exeDir.erase(exeDir.rfind('/'));
+    const std::string programIni = exeDir + "/main.ini";
+    struct stat info;
+    ASSERT_NE(stat(programIni.c_str(), &info), 0) << programIni << " exists already";
+    ASSERT_TRUE(WriteTextFile(programIni, "[main]\nwidth=640\n"));
+    ASSERT_TRUE(WriteTextFile(dir + "/main.ini", "[main]\nheight=480\n"));
+    std::string log = Read();
+    std::remove(programIni.c_str());
+    ExpectConfig(defaults);
+    EXPECT_EQ(log, "...trying to use : " + runDir + "\\main.ini\n" + defaultLine);
+}
+
+// The path buffer holds 260 characters: a directory of up to 250 leaves
+// room for "\main.ini"; a longer one must not overrun it and gives the
+// defaults.
+class LongDirectoryTest : public ConfigTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(LongDirectoryTest, ReadsOnlyWhenThePathFits)
+{
+    const size_t length = GetParam();
+    std::string deep = runDir;
+    ASSERT_LT(deep.size() + 2, length);
+    while (deep.size() < length) {
+        size_t part = std::min<size_t>(200, length - deep.size() - 1);
+        deep += "/" + std::string(part, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << deep;
+    }
+    ASSERT_EQ(deep.size(), length);
+    ASSERT_EQ(chdir(deep.c_str()), 0);
+    ASSERT_TRUE(WriteTextFile(deep + "/main.ini", "[main]\nwidth=640\nheight=480\n"));
+
+    std::string log = Read();
+    EXPECT_TRUE(log.compare(0, 19, "...trying to use : ") == 0) << log;
+    if (length <= 250) {
+        ExpectConfig({640, 480, 32, 0, 0, 0});
+        EXPECT_EQ(log, "...trying to use : " + deep + "\\main.ini\n" +
+                           "...required : 640*480 32 bpp zbuffer=0 stencil=0 windowed\n");
+    } else {
+        ExpectConfig(defaults);
+        EXPECT_TRUE(log.size() > sizeof defaultLine &&
+                    log.compare(log.size() - (sizeof defaultLine - 1), std::string::npos, defaultLine) == 0)
+            << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongDirectoryTest, ::testing::Values(249, 250, 251, 258, 259, 260, 261, 400),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return "Length" + std::to_string(info.param);
+                         });
+
+}  // namespace

@@ -1,0 +1,124 @@
+// A start that fails anywhere on the way to a current rendering context
+// leaves VideoConfig as main.ini gave it; one that succeeds holds the bits
+// the driver granted, as the log reports them.
+#include "app/shell.h"
+#include "files.h"
+#include "video/video.h"
+#include "xserver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Outcome {
+    int created = -1;
+    VideoSettings config = {};
+};
+
+// Each start runs in a child of its own: a process registers the window
+// class and opens the X connection once.
+class StartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartXvfb(&server));
+        testDir = MakeTestDir(&dir);
+        ASSERT_FALSE(testDir.empty());
+        ASSERT_TRUE(WriteTextFile(dir + "/main.ini",
+                                   "[main]\nwidth=400\nheight=300\ndepth=24\nzbuff=16\nstencil=8\nfullscr=0\n"));
+    }
+    void TearDown() override
+    {
+        StopXServer(&server);
+        RemoveTree(testDir);
+    }
+
+    int Start(const char* fault, Outcome* outcome)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return 0;
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            Outcome result;
+            if (chdir(dir.c_str()) == 0) {
+                setenv("DISPLAY", server.name.c_str(), 1);
+                setenv("TEXFILTER_FAULT", fault, 1);
+                appInstance = GetModuleHandleA(nullptr);
+                LogOpen("system.log");
+                ReadVideoConfig();
+                result.created = CreateMainWindow(VideoConfig.width, VideoConfig.height, VideoConfig.fullscr);
+                result.config = VideoConfig;
+                LogClose();
+            }
+            ssize_t written = write(fds[1], &result, sizeof result);
+            _exit(written == sizeof result ? 0 : 1);
+        }
+        close(fds[1]);
+        ssize_t got = pid > 0 ? read(fds[0], outcome, sizeof *outcome) : -1;
+        close(fds[0]);
+        int status = 0;
+        if (pid > 0)
+            waitpid(pid, &status, 0);
+        return got == sizeof *outcome && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    XServer server;
+    std::string testDir;
+    std::string dir;  // the current directory of the start
+};
+
+class FailedStartTest : public StartTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FailedStartTest, KeepsTheValuesReadFromMainIni)
+{
+    Outcome outcome;
+    ASSERT_TRUE(Start(GetParam(), &outcome));
+    EXPECT_EQ(outcome.created, 0);
+    EXPECT_EQ(outcome.config.width, 400);
+    EXPECT_EQ(outcome.config.height, 300);
+    EXPECT_EQ(outcome.config.depth, 24);
+    EXPECT_EQ(outcome.config.zbuff, 16);
+    EXPECT_EQ(outcome.config.stencil, 8);
+    EXPECT_EQ(outcome.config.fullscr, 0);
+}
+
+// "generic" fails after the chosen format was described into the request
+// record: the config must still not see it.
+INSTANTIATE_TEST_SUITE_P(EveryStep, FailedStartTest,
+                         ::testing::Values("RegisterClassA", "ChangeDisplaySettingsA", "CreateWindowExA", "GetDC",
+                                           "ChoosePixelFormat", "DescribePixelFormat", "SetPixelFormat",
+                                           "wglCreateContext", "wglMakeCurrent", "generic", "generic-accelerated"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             return name == "generic-accelerated" ? std::string("generic_accelerated") : name;
+                         });
+
+TEST_F(StartTest, SuccessHoldsTheGrantedBitsAsLogged)
+{
+    Outcome outcome;
+    ASSERT_TRUE(Start("", &outcome));
+    EXPECT_EQ(outcome.created, 1);
+    std::string log = ReadTextFile(dir + "/system.log");
+    size_t at = log.find("...choosed PFD=");
+    ASSERT_NE(at, std::string::npos) << log;
+    int number = 0, bpp = 0, zbuffer = 0, stencil = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "...choosed PFD=%d (bpp=%d zbuffer=%d stencil=%d)", &number, &bpp,
+                          &zbuffer, &stencil),
+              4);
+    EXPECT_EQ(outcome.config.depth, bpp);
+    EXPECT_EQ(outcome.config.zbuff, zbuffer);
+    EXPECT_EQ(outcome.config.stencil, stencil);
+    EXPECT_GE(zbuffer, 16);
+    EXPECT_GE(stencil, 8);
+    EXPECT_EQ(outcome.config.width, 400);
+    EXPECT_EQ(outcome.config.height, 300);
+}
+
+}  // namespace

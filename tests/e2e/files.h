@@ -1,0 +1,21 @@
+// Files for tests: a fresh directory to run in, whole-file reads and
+// writes. Shared by the end-to-end harness and the shell's unit tests.
+#ifndef TEXFILTER_TESTS_E2E_FILES_H
+#define TEXFILTER_TESTS_E2E_FILES_H
+
+#include <string>
+
+// A fresh directory "/tmp/texfilter-e2e-XXXXXX" holding the empty run
+// directory "run" (returned through runDir). "" on failure.
+std::string MakeTestDir(std::string* runDir);
+// Removes a directory tree.
+void RemoveTree(const std::string& path);
+int WriteTextFile(const std::string& path, const std::string& contents);
+// The whole file, or "" when it cannot be read.
+std::string ReadTextFile(const std::string& path);
+int FileExists(const std::string& path);
+// The path with symbolic links resolved, as the process's current directory
+// reads; the path itself when that fails.
+std::string RealPath(const std::string& path);
+
+#endif
