@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -61,6 +60,50 @@ static std::string Tail(const std::string& path)
     return all.size() > 1500 ? all.substr(all.size() - 1500) : all;
 }
 
+// Starts Xorg on the config of `dir`, writing its display number to
+// `displayFd`; its stderr goes to the directory too. The PID, or -1.
+static pid_t SpawnXorg(const std::string& dir, int displayFd, int otherEnd)
+{
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    close(otherEnd);
+    const std::string fd = std::to_string(displayFd);
+    const std::string config = dir + "/xorg.conf";
+    const std::string log = dir + "/Xorg.log";
+    int null = open("/dev/null", O_RDWR);
+    int err = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (null >= 0) {
+        dup2(null, 0);
+        dup2(null, 1);
+    }
+    if (err >= 0)
+        dup2(err, 2);
+    // Its own session: the server must not take the tests' terminal.
+    setsid();
+    execlp("Xorg", "Xorg", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-config", config.c_str(),
+           "-logfile", log.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// -displayfd: the server writes its display number, one line, once it
+// accepts clients; it closes the pipe unwritten when it fails. -1 for that
+// (and without a server, whose pipe end is closed already). Closes `fd`.
+static int ReadDisplayNumber(int fd)
+{
+    pollfd ready = {fd, POLLIN, 0};
+    std::FILE* pipe = poll(&ready, 1, 30000) > 0 ? fdopen(fd, "r") : nullptr;
+    int number = -1;
+    if (!pipe) {
+        close(fd);
+        return -1;
+    }
+    if (std::fscanf(pipe, "%d", &number) != 1)
+        number = -1;
+    std::fclose(pipe);
+    return number;
+}
+
 int StartXorgDummy(XorgDummy* xorg, std::string* why)
 {
     // Xorg reads a config file named on the command line only for root.
@@ -74,10 +117,7 @@ int StartXorgDummy(XorgDummy* xorg, std::string* why)
         return 0;
     }
     std::string dir = pattern;
-    std::string config = dir + "/xorg.conf";
-    std::string log = dir + "/Xorg.log";
-    std::string stderrPath = dir + "/stderr.txt";
-    if (std::FILE* file = std::fopen(config.c_str(), "w")) {
+    if (std::FILE* file = std::fopen((dir + "/xorg.conf").c_str(), "w")) {
         std::fputs(xorgConfig, file);
         std::fclose(file);
     }
@@ -87,58 +127,24 @@ int StartXorgDummy(XorgDummy* xorg, std::string* why)
         *why = "no pipe";
         return 0;
     }
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        RemoveDirectory(dir);
-        *why = "no fork";
-        return 0;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        char fd[16];
-        std::snprintf(fd, sizeof fd, "%d", fds[1]);
-        int null = open("/dev/null", O_RDWR);
-        int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (null >= 0) {
-            dup2(null, 0);
-            dup2(null, 1);
-        }
-        if (err >= 0)
-            dup2(err, 2);
-        // Its own session: the server must not take the tests' terminal.
-        setsid();
-        execlp("Xorg", "Xorg", "-displayfd", fd, "-noreset", "-nolisten", "tcp", "-config", config.c_str(),
-               "-logfile", log.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    pid_t pid = SpawnXorg(dir, fds[1], fds[0]);
     close(fds[1]);
-    // -displayfd: the display number arrives once the server accepts clients.
-    char buf[32] = {};
-    size_t got = 0;
-    pollfd p = {fds[0], POLLIN, 0};
-    while (got < sizeof buf - 1 && poll(&p, 1, 30000) > 0) {
-        ssize_t n = read(fds[0], buf + got, sizeof buf - 1 - got);
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-        if (std::memchr(buf, '\n', got))
-            break;
-    }
-    close(fds[0]);
-    if (got == 0 || !std::memchr(buf, '\n', got)) {
-        kill(pid, SIGTERM);
+    int number = ReadDisplayNumber(fds[0]);
+    if (number < 0) {
         int status = 0;
-        waitpid(pid, &status, 0);
-        *why = WIFEXITED(status) && WEXITSTATUS(status) == 127
-                   ? std::string("Xorg is not installed")
-                   : "Xorg did not start:\n" + Tail(stderrPath) + Tail(log);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, &status, 0);
+        }
+        *why = pid < 0 ? std::string("no fork")
+             : WIFEXITED(status) && WEXITSTATUS(status) == 127
+                 ? std::string("Xorg is not installed")
+                 : "Xorg did not start:\n" + Tail(dir + "/stderr.txt") + Tail(dir + "/Xorg.log");
         RemoveDirectory(dir);
         return 0;
     }
     xorg->server.pid = pid;
-    xorg->server.name = ":" + std::to_string(std::atoi(buf));
+    xorg->server.name = ":" + std::to_string(number);
     xorg->dir = dir;
     return 1;
 }
