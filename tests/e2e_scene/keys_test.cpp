@@ -1,0 +1,262 @@
+// The keys, sent through the X server as a person would press them.
+#include "scene_view.h"
+
+#include <cmath>
+
+namespace {
+
+enum Edge { kTop, kBottom, kLeft, kRight };
+
+// Each edge's corners, as (u, v) of the quad.
+const double edgeCorners[4][4] = {{-1, 1, 1, 1}, {-1, -1, 1, -1}, {-1, 1, -1, -1}, {1, 1, 1, -1}};
+
+// The lit pixels along the outermost row or column of each quad on one edge.
+int MeasureEdge(const ScreenImage& image, int quad, Edge edge)
+{
+    int x0 = quad == 0 ? 0 : image.width / 2;
+    int x1 = quad == 0 ? image.width / 2 - 1 : image.width - 1;
+    PixelBox box = LitBox(image, x0, x1);
+    if (box.right < box.left)
+        return 0;
+    switch (edge) {
+    case kTop:
+        return LitInRow(image, box.top, x0, x1);
+    case kBottom:
+        return LitInRow(image, box.bottom, x0, x1);
+    case kLeft:
+        return LitInColumn(image, box.left, 0, image.height - 1);
+    case kRight:
+        return LitInColumn(image, box.right, 0, image.height - 1);
+    }
+    return 0;
+}
+
+double ProjectEdge(const View& view, int quad, Edge edge)
+{
+    const double* c = edgeCorners[edge];
+    ScreenPoint a = ProjectQuadPoint(view, quad == 0 ? kLeftQuad : kRightQuad, c[0], c[1]);
+    ScreenPoint b = ProjectQuadPoint(view, quad == 0 ? kLeftQuad : kRightQuad, c[2], c[3]);
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+struct Turn {
+    const char* name;
+    KeySym key;
+    int angleX, angleY;  // after 30 presses
+    Edge away, nearer;
+};
+
+void PrintTo(const Turn& turn, std::ostream* out)
+{
+    *out << turn.name;
+}
+
+class Turning : public SceneTest, public testing::WithParamInterface<Turn> {};
+
+// 30 presses: the edge that moves away gets shorter on both quads, the one
+// that comes nearer longer, each as long as the projection makes it.
+TEST_P(Turning, MovesOneEdgeAwayAndTheOtherNearer)
+{
+    const Turn& turn = GetParam();
+    ASSERT_TRUE(StartScene(64, 64, White)) << Diagnostics();
+    View view;
+    view.angleX = turn.angleX;
+    view.angleY = turn.angleY;
+    auto turned = [&](const ScreenImage& image) {
+        for (int quad = 0; quad < 2; ++quad)
+            for (Edge edge : {turn.away, turn.nearer})
+                if (std::fabs(MeasureEdge(image, quad, edge) - ProjectEdge(view, quad, edge)) > 2.0)
+                    return false;
+        return true;
+    };
+    Press(turn.key, 30);
+    ScreenImage now;
+    bool done = WaitFor(turned, &now);
+    for (int quad = 0; quad < 2; ++quad) {
+        int away = MeasureEdge(now, quad, turn.away);
+        int nearer = MeasureEdge(now, quad, turn.nearer);
+        EXPECT_TRUE(done) << "quad " << quad << ": " << away << " and " << nearer << " pixels, projected "
+                          << ProjectEdge(view, quad, turn.away) << " and " << ProjectEdge(view, quad, turn.nearer);
+        EXPECT_LT(away + 15, nearer) << "quad " << quad;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrows, Turning,
+                         testing::Values(Turn{"UpTiltsTheTopEdgesAway", XK_Up, -30, 0, kTop, kBottom},
+                                         Turn{"LeftBringsTheRightEdgesNearer", XK_Left, 0, -30, kLeft, kRight}),
+                         [](const testing::TestParamInfo<Turn>& info) { return info.param.name; });
+
+using Keys = SceneTest;
+
+// A press beyond a limit changes nothing: one step back from the limit then
+// shows exactly the picture it showed before.
+TEST_F(Keys, KeypadPlusAndMinusStopAtTheirLimits)
+{
+    ASSERT_TRUE(StartScene(64, 64, White)) << Diagnostics();
+    const float nearest = -2.5f;
+    const float farthest = -20.0f;
+
+    ScreenImage nearestView, oneBack;
+    Press(XK_KP_Add, 26);
+    ASSERT_TRUE(WaitForQuadHeight(nearest, &nearestView)) << Diagnostics();
+    Press(XK_KP_Subtract);
+    ASSERT_TRUE(WaitForQuadHeight(DistanceAfterSteps(nearest, -1), &oneBack)) << Diagnostics();
+    Press(XK_KP_Add);
+    ASSERT_TRUE(WaitForImage(nearestView)) << Diagnostics();
+    // 200 presses in all.
+    Press(XK_KP_Add, 174);
+    Press(XK_KP_Subtract);
+    EXPECT_TRUE(WaitForImage(oneBack)) << "200 presses of keypad plus went beyond 26" << Diagnostics();
+
+    ScreenImage farthestView, stepsBack;
+    Press(XK_KP_Subtract, 200);
+    ASSERT_TRUE(WaitForQuadHeight(farthest, &farthestView)) << Diagnostics();
+    Press(XK_KP_Add, 50);
+    ASSERT_TRUE(WaitForQuadHeight(DistanceAfterSteps(farthest, 50), &stepsBack)) << Diagnostics();
+    Press(XK_KP_Subtract, 100);
+    ASSERT_TRUE(WaitForImage(farthestView)) << Diagnostics();
+    Press(XK_KP_Add, 50);
+    EXPECT_TRUE(WaitForImage(stepsBack)) << "keypad minus went beyond the farthest distance" << Diagnostics();
+}
+
+// Every pixel of a quad's inside, well away from its edges.
+template <typename Test>
+int CountInside(const ScreenImage& image, const ScreenRect& quad, Test test)
+{
+    int count = 0;
+    for (int y = static_cast<int>(quad.top) + 2; y < static_cast<int>(quad.bottom) - 2; ++y)
+        for (int x = static_cast<int>(quad.left) + 2; x < static_cast<int>(quad.right) - 2; ++x)
+            count += test(image.At(x, y)) ? 1 : 0;
+    return count;
+}
+
+int CountAll(const ScreenImage& image, const ScreenRect& quad)
+{
+    return CountInside(image, quad, [](const Rgb&) { return true; });
+}
+
+bool BlackOrWhite(const Rgb& c)
+{
+    return c == Rgb{0, 0, 0} || c == Rgb{255, 255, 255};
+}
+
+bool Grey(const Rgb& c)
+{
+    return c.r >= 64 && c.r <= 192 && c.g == c.r && c.b == c.r;
+}
+
+bool SameSide(const ScreenImage& a, const ScreenImage& b, bool left)
+{
+    int x0 = left ? 0 : a.width / 2;
+    int x1 = left ? a.width / 2 : a.width;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (a.At(x, y) != b.At(x, y))
+                return false;
+    return true;
+}
+
+// Far away, a quad covers about nine texels of a one-pixel checkerboard per
+// pixel: nearest filtering picks one of them, black or white; trilinear
+// filtering averages a small mipmap level, grey.
+TEST_F(Keys, OneAndTwoChangeTheFilterOfOneSideOnly)
+{
+    ASSERT_TRUE(StartScene(256, 256, PixelCheckerboard)) << Diagnostics();
+    View far;
+    far.distance = -20.0f;
+    ScreenRect quads[2] = {ProjectFacingQuad(far, kLeftQuad), ProjectFacingQuad(far, kRightQuad)};
+
+    ScreenImage nearestBoth;
+    Press(XK_KP_Subtract, 150);
+    ASSERT_TRUE(WaitForQuadHeight(far.distance, &nearestBoth)) << Diagnostics();
+    for (const ScreenRect& quad : quads) {
+        EXPECT_EQ(CountInside(nearestBoth, quad, BlackOrWhite), CountAll(nearestBoth, quad));
+        EXPECT_GT(CountInside(nearestBoth, quad, [](const Rgb& c) { return c == Rgb{0, 0, 0}; }),
+                  CountAll(nearestBoth, quad) / 5);
+        EXPECT_GT(CountInside(nearestBoth, quad, [](const Rgb& c) { return c == Rgb{255, 255, 255}; }),
+                  CountAll(nearestBoth, quad) / 5);
+    }
+
+    ScreenImage rightTrilinear;
+    Press(XK_2, 2);
+    ASSERT_TRUE(WaitForChange(nearestBoth, &rightTrilinear)) << Diagnostics();
+    EXPECT_TRUE(SameSide(rightTrilinear, nearestBoth, true)) << "2 changed the left quad";
+    EXPECT_EQ(CountInside(rightTrilinear, quads[1], Grey), CountAll(rightTrilinear, quads[1]));
+
+    ScreenImage bothTrilinear;
+    Press(XK_1, 2);
+    ASSERT_TRUE(WaitForChange(rightTrilinear, &bothTrilinear)) << Diagnostics();
+    EXPECT_TRUE(SameSide(bothTrilinear, rightTrilinear, false)) << "1 changed the right quad";
+    EXPECT_EQ(CountInside(bothTrilinear, quads[0], Grey), CountAll(bothTrilinear, quads[0]));
+
+    // Four modes, then nearest again on both sides.
+    Press(XK_1, 2);
+    Press(XK_2, 2);
+    EXPECT_TRUE(WaitForImage(nearestBoth)) << Diagnostics();
+}
+
+// One step of the left filter from the start, and one degree to the left,
+// on a picture that shows both.
+class KnownViews : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(StartScene(64, 64, Checkerboard)) << Diagnostics();
+        Press(XK_1);
+        ASSERT_TRUE(WaitForChange(start, &leftBilinear)) << Diagnostics();
+        Press(XK_1, 3);
+        ASSERT_TRUE(WaitForImage(start)) << "1 does not cycle through four modes" << Diagnostics();
+    }
+
+    ScreenImage leftBilinear;
+};
+
+TEST_F(KnownViews, ShiftOrControlMakeNoDifference)
+{
+    Press(XK_1, 1, kShift);
+    EXPECT_TRUE(WaitForImage(leftBilinear)) << "Shift+1" << Diagnostics();
+    Press(XK_1, 3);
+    ASSERT_TRUE(WaitForImage(start)) << Diagnostics();
+
+    ScreenImage turned;
+    Press(XK_Left);
+    ASSERT_TRUE(WaitForChange(start, &turned)) << Diagnostics();
+    Press(XK_Right);
+    ASSERT_TRUE(WaitForImage(start)) << Diagnostics();
+    Press(XK_Left, 1, kControl);
+    EXPECT_TRUE(WaitForImage(turned)) << "Ctrl+Left" << Diagnostics();
+    Press(XK_Right, 1, kControl | kShift);
+    EXPECT_TRUE(WaitForImage(start)) << "Ctrl+Shift+Right" << Diagnostics();
+}
+
+// Keys that do nothing, then 1: the picture of one press of 1 shows that
+// the keys before it were handled and changed nothing.
+TEST_F(KnownViews, OtherKeysDoNothing)
+{
+    ASSERT_TRUE(SetNumLock(display, true));
+    const struct {
+        KeySym key;
+        unsigned modifiers;
+    } keys[] = {
+        {XK_Up, kAlt}, {XK_Down, kAlt}, {XK_Left, kAlt}, {XK_Right, kAlt}, {XK_1, kAlt}, {XK_2, kAlt},
+        {XK_KP_Add, kAlt}, {XK_KP_Subtract, kAlt},
+        {XK_equal, 0}, {XK_equal, kShift}, {XK_minus, 0}, {XK_minus, kShift},
+        {XK_KP_0, 0}, {XK_KP_1, 0}, {XK_KP_2, 0}, {XK_KP_3, 0}, {XK_KP_4, 0},
+        {XK_KP_5, 0}, {XK_KP_6, 0}, {XK_KP_7, 0}, {XK_KP_8, 0}, {XK_KP_9, 0},
+        {XK_KP_Multiply, 0}, {XK_KP_Divide, 0}, {XK_KP_Enter, 0},
+        {XK_3, 0}, {XK_0, 0}, {XK_Escape, 0}, {XK_Return, 0}, {XK_space, 0}, {XK_F1, 0},
+        {XK_Home, 0}, {XK_End, 0}, {XK_Prior, 0}, {XK_Next, 0},
+    };
+    for (const auto& k : keys)
+        Press(k.key, 1, k.modifiers);
+    for (KeySym letter = XK_a; letter <= XK_z; ++letter)
+        Press(letter);
+    Press(XK_1);
+    EXPECT_TRUE(WaitForImage(leftBilinear)) << Diagnostics();
+    EXPECT_TRUE(ProcessRunning(&program));
+}
+
+}  // namespace

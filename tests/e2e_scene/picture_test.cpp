@@ -1,0 +1,137 @@
+// Pictures the program cannot load, and pictures of awkward sizes.
+#include "scene_view.h"
+
+#include <cstdlib>
+
+namespace {
+
+struct Unloadable {
+    const char* name;
+    bool present;
+    std::string contents;
+    const char* boxText;
+};
+
+const Unloadable unloadable[] = {
+    {"Missing", false, "", "Failed to open DIB file texture.bmp.\n"},
+    {"Empty", true, "", "Failed to open DIB file texture.bmp.\n"},
+    {"Png", true, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 33),
+     "Unknown DIB file format."},
+};
+
+void PrintTo(const Unloadable& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UnloadablePicture : public SceneTest, public testing::WithParamInterface<Unloadable> {};
+
+// The loader's box, the warning, and both quads plain white.
+TEST_P(UnloadablePicture, ShowsTheErrorBoxAndDrawsWhiteQuads)
+{
+    const Unloadable& c = GetParam();
+    if (c.present)
+        WriteRunFile("texture.bmp", c.contents);
+    const std::string record = testDir + "/boxes";
+    ASSERT_TRUE(StartProgram(TEXFILTER_FAULTS_EXE, {"TEXFILTER_BOX_RECORD=" + record}));
+    ASSERT_TRUE(DismissBox("Error")) << Diagnostics();
+    ASSERT_TRUE(WaitForMainWindow()) << Diagnostics();
+    EXPECT_EQ(ReadTextFile(record), std::string("Error\x1f") + c.boxText + "\x1e");
+
+    std::vector<std::string> lines = SplitLines(ReadLog());
+    ASSERT_GE(lines.size(), 3u) << ReadLog();
+    std::string why;
+    EXPECT_TRUE(LinesMatch({lines.end() - 3, lines.end()},
+                           {"MAX Texture side size for this card: %d\n", "WARNING ! Texture was not loaded...\n",
+                            "===System initialization finished\n"},
+                           &why))
+        << why;
+
+    for (double centre : {kLeftQuad, kRightQuad}) {
+        ScreenRect quad = ProjectFacingQuad(View(), centre);
+        for (int y = static_cast<int>(quad.top) + 1; y < static_cast<int>(quad.bottom); ++y)
+            for (int x = static_cast<int>(quad.left) + 1; x < static_cast<int>(quad.right); ++x)
+                ASSERT_EQ(start.At(x, y), (Rgb{255, 255, 255})) << "(" << x << ", " << y << ")";
+    }
+    EXPECT_EQ(start.At(kClientWidth / 2, kClientHeight / 2), (Rgb{0, 0, 0}));
+    EXPECT_EQ(start.At(2, 2), (Rgb{0, 0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, UnloadablePicture, testing::ValuesIn(unloadable),
+                         [](const testing::TestParamInfo<Unloadable>& info) { return info.param.name; });
+
+// Blocks of 15 colours, 5 across and 3 down.
+const int kBlocksAcross = 5;
+const int kBlocksDown = 3;
+
+Rgb BlockColour(int column, int row)
+{
+    static const Rgb colours[kBlocksDown][kBlocksAcross] = {
+        {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}},
+        {{255, 0, 255}, {255, 128, 0}, {128, 0, 255}, {0, 128, 0}, {255, 255, 255}},
+        {{128, 128, 128}, {0, 0, 128}, {128, 0, 0}, {0, 255, 128}, {255, 128, 255}},
+    };
+    return colours[row][column];
+}
+
+struct OddSize {
+    const char* name;
+    int width, height;
+};
+
+void PrintTo(const OddSize& size, std::ostream* out)
+{
+    *out << size.name;
+}
+
+class OddSizedPicture : public SceneTest, public testing::WithParamInterface<OddSize> {
+protected:
+    // The middle of every block on a quad: each must be the block's colour,
+    // within tolerance for the filters that blend.
+    void ExpectBlocks(const ScreenImage& image, double centre, int tolerance, const char* what)
+    {
+        ScreenRect quad = ProjectFacingQuad(View(), centre);
+        for (int row = 0; row < kBlocksDown; ++row) {
+            for (int column = 0; column < kBlocksAcross; ++column) {
+                int x = static_cast<int>(quad.left + (column + 0.5) / kBlocksAcross * (quad.right - quad.left));
+                int y = static_cast<int>(quad.top + (row + 0.5) / kBlocksDown * (quad.bottom - quad.top));
+                Rgb seen = image.At(x, y);
+                Rgb expected = BlockColour(column, row);
+                bool close = std::abs(seen.r - expected.r) <= tolerance &&
+                             std::abs(seen.g - expected.g) <= tolerance && std::abs(seen.b - expected.b) <= tolerance;
+                EXPECT_TRUE(close) << what << ": block " << column << ", " << row << " at (" << x << ", " << y
+                                   << ") is " << seen << ", expected " << expected;
+            }
+        }
+    }
+};
+
+TEST_P(OddSizedPicture, IsDrawnWithoutGarbage)
+{
+    const OddSize& size = GetParam();
+    auto picture = [&](int x, int y) {
+        return BlockColour(x * kBlocksAcross / size.width, y * kBlocksDown / size.height);
+    };
+    ASSERT_TRUE(StartScene(size.width, size.height, picture)) << Diagnostics();
+    ExpectBlocks(start, kLeftQuad, 0, "nearest, left");
+    ExpectBlocks(start, kRightQuad, 0, "nearest, right");
+
+    // Trilinear on the left, anisotropic on the right: built by GLU from the
+    // same rows.
+    // The step farther and back shows when the keys were handled.
+    Press(XK_1, 2);
+    Press(XK_2, 3);
+    Press(XK_KP_Subtract);
+    ScreenImage mipmapped;
+    ASSERT_TRUE(WaitForQuadHeight(DistanceAfterSteps(-5.0f, -1), &mipmapped)) << Diagnostics();
+    Press(XK_KP_Add);
+    ASSERT_TRUE(WaitForQuadHeight(-5.0f, &mipmapped)) << Diagnostics();
+    ExpectBlocks(mipmapped, kLeftQuad, 8, "trilinear, left");
+    ExpectBlocks(mipmapped, kRightQuad, 8, "anisotropic, right");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OddSizedPicture,
+                         testing::Values(OddSize{"Width100", 100, 60}, OddSize{"Width102", 102, 60}),
+                         [](const testing::TestParamInfo<OddSize>& info) { return info.param.name; });
+
+}  // namespace
