@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <memory>
 #include <poll.h>
+#include <utility>
 
 static struct {
     std::deque<MSG> queue;
@@ -21,7 +23,7 @@ static struct {
     unsigned int altMask;
     unsigned int numLockMask;
     std::bitset<256> keysDown;  // by X keycode, to tell auto-repeat from a new press
-    std::vector<HDC> paintDCs;  // handed out by BeginPaint, not yet given back
+    std::vector<std::unique_ptr<HDC__>> paintDCs;  // handed out by BeginPaint, not yet given back
     X11EventHandler modalHandler;
     void* modalContext;
 } messageQueue;
@@ -174,10 +176,10 @@ static bool NextMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remov
             messageQueue.quitPosted = false;
         return true;
     }
-    for (HWND window : X11AllWindows()) {
-        if (!window->destroyed && window->needsPaint && Matches(window, WM_PAINT, filter, first, last)) {
+    for (const auto& window : X11AllWindows()) {
+        if (!window->destroyed && window->needsPaint && Matches(window.get(), WM_PAINT, filter, first, last)) {
             // Taking a paint message does not validate; BeginPaint does.
-            msg->hwnd = window;
+            msg->hwnd = window.get();
             msg->message = WM_PAINT;
             return true;
         }
@@ -297,7 +299,7 @@ BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL)
         return TRUE;
     if (!window) {
         // No window: all of them, as Win32 redraws the whole desktop.
-        for (HWND each : X11AllWindows())
+        for (const auto& each : X11AllWindows())
             each->needsPaint = each->needsPaint || (!each->destroyed && each->mapped);
         return TRUE;
     }
@@ -316,10 +318,11 @@ HDC WINAPI BeginPaint(HWND window, PAINTSTRUCT* paint)
     if (!live || !paint)
         return nullptr;
     // A device context of its own for the paint, given back by EndPaint.
-    HDC dc = new HDC__();
+    auto made = std::make_unique<HDC__>();
+    HDC dc = made.get();
     dc->window = live;
     dc->drawable = live->xid;
-    messageQueue.paintDCs.push_back(dc);
+    messageQueue.paintDCs.push_back(std::move(made));
     *paint = {};
     paint->hdc = dc;
     paint->fErase = FALSE;
@@ -334,8 +337,7 @@ BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT* paint)
         return FALSE;
     auto& dcs = messageQueue.paintDCs;
     for (auto dc = dcs.begin(); dc != dcs.end(); ++dc) {
-        if (*dc == paint->hdc) {
-            delete *dc;
+        if (dc->get() == paint->hdc) {
             dcs.erase(dc);
             break;
         }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -56,7 +57,7 @@ const char* const ownProperties[] = {
 static struct {
     std::map<std::string, Atom> atoms;
     std::vector<WindowClass> classes;
-    std::vector<HWND> windows;  // records stay for the process, so a stale handle is never dangling
+    std::vector<std::unique_ptr<HWND__>> windows;  // kept for the process, so a stale handle never dangles
     FrameCache frame;
 } windowing;
 
@@ -74,23 +75,23 @@ HWND X11LiveWindow(HWND window)
 {
     if (!window)
         return nullptr;
-    for (HWND known : windowing.windows) {
-        if (known == window)
-            return known->destroyed ? nullptr : known;
+    for (const auto& known : windowing.windows) {
+        if (known.get() == window)
+            return known->destroyed ? nullptr : known.get();
     }
     return nullptr;
 }
 
 HWND X11FindWindow(Window xid)
 {
-    for (HWND window : windowing.windows) {
+    for (const auto& window : windowing.windows) {
         if (!window->destroyed && window->xid == xid)
-            return window;
+            return window.get();
     }
     return nullptr;
 }
 
-const std::vector<HWND>& X11AllWindows()
+const std::vector<std::unique_ptr<HWND__>>& X11AllWindows()
 {
     return windowing.windows;
 }
@@ -373,8 +374,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         return nullptr;
     }
 
-    HWND created = window.release();
-    windowing.windows.push_back(created);
+    HWND created = window.get();
+    windowing.windows.push_back(std::move(window));
     X11PrepareKeyboard(display);
     if (created->proc(created, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(created);
