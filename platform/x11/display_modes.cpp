@@ -293,6 +293,8 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
 {
     if (!mode)
         return RestoreOriginalMode();
+    // Without CDS_FULLSCREEN Win32 would also store the mode for later
+    // sessions; nothing is stored here, so every change is temporary.
     if (flags & ~static_cast<DWORD>(CDS_FULLSCREEN))
         return DISP_CHANGE_BADFLAGS;
     Display* display = X11Connection();
