@@ -256,7 +256,8 @@ static void OnBoxEvent(MessageBoxRecord* box, const XEvent* event)
         break;
     case KeyPress: {
         KeySym keysym = XLookupKeysym(const_cast<XKeyEvent*>(&event->xkey), 0);
-        if (keysym == XK_Return || keysym == XK_KP_Enter || keysym == XK_space || keysym == XK_Escape)
+        bool altF4 = keysym == XK_F4 && (event->xkey.state & Mod1Mask);
+        if (keysym == XK_Return || keysym == XK_KP_Enter || keysym == XK_space || keysym == XK_Escape || altF4)
             box->done = true;
         break;
     }

@@ -122,7 +122,9 @@ static void TranslateEvent(const XEvent* event)
         window->mapped = true;
         break;
     case UnmapNotify:
+        // Hidden by the window manager: nothing to paint until it is back.
         window->mapped = false;
+        window->needsPaint = false;
         break;
     case ConfigureNotify:
         window->clientWidth = event->xconfigure.width;

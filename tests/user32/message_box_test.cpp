@@ -147,6 +147,12 @@ TEST(MessageBox, EndsOnEachKeyThatChoosesOk)
         TapKey(key);
         EXPECT_EQ(Wait(child), IDOK);
     }
+    pid_t child = ShowBox();
+    ASSERT_NE(FindBox(), None);
+    FakeKey(XK_Alt_L, true);
+    TapKey(XK_F4);
+    FakeKey(XK_Alt_L, false);
+    EXPECT_EQ(Wait(child), IDOK) << "Alt+F4";
 }
 
 TEST(MessageBox, EndsOnAClickWhenPressAndReleaseAreOnOk)

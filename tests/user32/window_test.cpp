@@ -406,9 +406,13 @@ TEST_F(WindowTest, AltF4ClosesTheWindow)
 
 TEST_F(WindowTest, ReplacingTheVisualKeepsTheWindowAsItWas)
 {
+    // A visual other than the root's, as a pixel format may need: X then
+    // wants a colormap and a border of the window's own.
     Display* display = X11Connection();
-    Visual* visual = DefaultVisual(display, X11ScreenNumber());
-    int depth = DefaultDepth(display, X11ScreenNumber());
+    XVisualInfo wanted;
+    ASSERT_TRUE(XMatchVisualInfo(display, X11ScreenNumber(), 32, TrueColor, &wanted));
+    Visual* visual = wanted.visual;
+    int depth = wanted.depth;
 
     HWND hidden = Make(windowedStyle, WS_EX_APPWINDOW, 30, 40, 120, 90, "Hidden one");
     Window before = hidden->xid;
@@ -418,6 +422,7 @@ TEST_F(WindowTest, ReplacingTheVisualKeepsTheWindowAsItWas)
     EXPECT_FALSE(Exists(before));
     EXPECT_EQ(X11FindWindow(hidden->xid), hidden);
     ExpectGeometry(hidden->xid, IsUnmapped, 30, 40, 120, 90);
+    EXPECT_EQ(Attributes(hidden->xid).depth, 32);
     EXPECT_EQ(TextProperty(hidden->xid, "_NET_WM_NAME"), "Hidden one");
     EXPECT_TRUE(HasAtom(hidden->xid, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
     XSizeHints hints = {};
