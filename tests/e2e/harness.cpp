@@ -597,9 +597,21 @@ void SendDeleteWindow(Display* display, Window window)
 
 // --- The fixture -------------------------------------------------------------
 
-void ProgramTest::SetUp()
+void ProgramTest::StartServer()
 {
     ASSERT_TRUE(StartXvfb(&server, ServerScreen())) << "Xvfb did not start";
+}
+
+void ProgramTest::StopServer()
+{
+    StopXServer(&server);
+}
+
+void ProgramTest::SetUp()
+{
+    StartServer();
+    if (HasFatalFailure() || IsSkipped())
+        return;
     testDir = MakeTestDir(&runDir);
     ASSERT_FALSE(testDir.empty()) << "no temporary directory";
     display = OpenTestDisplay(server.name);
@@ -612,7 +624,7 @@ void ProgramTest::TearDown()
     if (display)
         XCloseDisplay(display);
     display = nullptr;
-    StopXServer(&server);
+    StopServer();
     RemoveTree(testDir);
 }
 

@@ -162,6 +162,10 @@ protected:
 
     // The screen of the private Xvfb; a fixture may override it.
     virtual const char* ServerScreen() const { return "1024x768x24"; }
+    // Starts the test's X server into `server` (Xvfb of ServerScreen()); a
+    // fixture for another server overrides both, and may skip the test.
+    virtual void StartServer();
+    virtual void StopServer();
 
     // Writes a file into the run directory.
     void WriteRunFile(const std::string& name, const std::string& contents);

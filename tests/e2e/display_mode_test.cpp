@@ -1,0 +1,138 @@
+// Real resolution changes: the program on a private Xorg with the dummy
+// driver, which starts at 1024x768 and also offers 800x600 and 640x480.
+// While the program runs the screen is in its mode; once it has exited the
+// screen is back at 1024x768, also after a start that failed past the
+// mode change.
+#include "harness.h"
+
+#include "startup_log.h"
+#include "xorg_dummy.h"
+
+#include <X11/extensions/Xrandr.h>
+
+namespace {
+
+class XorgProgramTest : public ProgramTest {
+protected:
+    void StartServer() override
+    {
+        std::string why;
+        if (!StartXorgDummy(&xorg, &why))
+            GTEST_SKIP() << "no Xorg with the dummy driver here: " << why;
+        server = xorg.server;
+    }
+    void StopServer() override
+    {
+        StopXorgDummy(&xorg);
+        server = XServer();
+    }
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_TRUE(WriteTestBmp(runDir, 16, 16, Checkerboard));
+        ASSERT_EQ(ScreenSize(), "1024x768") << "the server does not start in its first mode";
+    }
+
+    // The size of the screen's current configuration as XRandR reports it,
+    // checked against the root window's; "WxH".
+    std::string ScreenSize()
+    {
+        Window root = DefaultRootWindow(display);
+        XRRScreenConfiguration* config = XRRGetScreenInfo(display, root);
+        if (!config)
+            return "no XRandR";
+        int count = 0;
+        XRRScreenSize* sizes = XRRConfigSizes(config, &count);
+        Rotation rotation = 0;
+        int current = XRRConfigCurrentConfiguration(config, &rotation);
+        std::string size = current >= 0 && current < count
+                               ? std::to_string(sizes[current].width) + "x" + std::to_string(sizes[current].height)
+                               : "no current size";
+        XRRFreeScreenConfigInfo(config);
+        WindowGeometry rootArea = GetWindowGeometry(display, root);
+        std::string rootSize = std::to_string(rootArea.width) + "x" + std::to_string(rootArea.height);
+        return size == rootSize ? size : size + " but the root window is " + rootSize;
+    }
+
+    std::string IniPath() const { return RealPath(runDir) + "\\main.ini"; }
+
+    XorgDummy xorg;
+};
+
+struct ModeSize {
+    int width, height;
+};
+
+void PrintTo(const ModeSize& size, std::ostream* out)
+{
+    *out << size.width << "x" << size.height;
+}
+
+class FullscreenModeTest : public XorgProgramTest, public ::testing::WithParamInterface<ModeSize> {};
+
+TEST_P(FullscreenModeTest, SwitchesForTheRunAndBackAtExit)
+{
+    const ModeSize size = GetParam();
+    const std::string wxh = std::to_string(size.width) + "x" + std::to_string(size.height);
+    WriteRunFile("main.ini", "[main]\nwidth=" + std::to_string(size.width) + "\nheight=" +
+                                 std::to_string(size.height) + "\nfullscr=1\n");
+    ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
+    ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
+    Window window = FindWindow("OpenGL Test");
+    ASSERT_NE(window, 0u) << Diagnostics();
+
+    EXPECT_EQ(ScreenSize(), wxh);
+    WindowGeometry area = GetWindowGeometry(display, window);
+    EXPECT_EQ(area.x, 0);
+    EXPECT_EQ(area.y, 0);
+    EXPECT_EQ(area.width, size.width);
+    EXPECT_EQ(area.height, size.height);
+
+    SendDeleteWindow(display, window);
+    EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
+    EXPECT_EQ(ScreenSize(), "1024x768");
+
+    char required[80];
+    std::snprintf(required, sizeof required, "%d*%d 32 bpp zbuffer=0 stencil=0 fullscreen", size.width,
+                  size.height);
+    std::string why;
+    EXPECT_TRUE(LogMatchesStartup(ReadLog(), StartupLog(IniPath(), required, true), &why)) << why << Diagnostics();
+}
+
+// 1024x768 is the size the screen has already: nothing changes.
+INSTANTIATE_TEST_SUITE_P(Sizes, FullscreenModeTest,
+                         ::testing::Values(ModeSize{800, 600}, ModeSize{640, 480}, ModeSize{1024, 768}),
+                         [](const ::testing::TestParamInfo<ModeSize>& info) {
+                             return "Mode" + std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+// The mode is changed, then the window cannot be made: Shutdown puts the
+// screen back although the start failed.
+TEST_F(XorgProgramTest, FailedStartAfterTheModeChangeRestoresTheMode)
+{
+    WriteRunFile("main.ini", "[main]\nwidth=800\nheight=600\nfullscr=1\n");
+    ASSERT_TRUE(StartProgram(TEXFILTER_FAULTS_EXE, {"TEXFILTER_FAULT=CreateWindowExA"}));
+    EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
+    EXPECT_TRUE(EndsWith(ReadLog(), "...calling CDS\n...creating window\n===FAILED\nCleaning up & exit\n"))
+        << Diagnostics();
+    EXPECT_EQ(ScreenSize(), "1024x768");
+}
+
+// The screen has depth 24 and no visual of 16 bits: a windowed start that
+// asks for 16 bits per pixel is refused at the mode change, and the screen
+// is left as it was.
+TEST_F(XorgProgramTest, WindowedDepthTheScreenCannotShowIsRefused)
+{
+    WriteRunFile("main.ini", "[main]\ndepth=16\n");
+    ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
+    EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
+    EXPECT_TRUE(EndsWith(ReadLog(), "...using current desktop resolution\n...calling CDS\n===FAILED\n"
+                                    "Cleaning up & exit\n"))
+        << Diagnostics();
+    EXPECT_EQ(ScreenSize(), "1024x768");
+}
+
+}  // namespace
