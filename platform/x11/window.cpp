@@ -49,7 +49,6 @@ const ATOM firstClassAtom = 0xC000;
 const char* const ownProperties[] = {
     "WM_NAME",         "_NET_WM_NAME",        "WM_CLASS",       "WM_NORMAL_HINTS", "WM_HINTS",
     "WM_PROTOCOLS",    "_NET_WM_PID",         "_NET_WM_STATE",  "_MOTIF_WM_HINTS", "_NET_WM_WINDOW_TYPE",
-    "WM_CLIENT_MACHINE",
 };
 
 }  // namespace
@@ -133,7 +132,9 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* wc)
     return atom;
 }
 
-static int ReadLongs(Display* display, Window xid, Atom property, Atom type, long* values, int count)
+// A property of 32-bit items, at most count of them; empty when it is
+// missing or of another type.
+static std::vector<long> ReadLongs(Display* display, Window xid, const char* property, Atom type, long count)
 {
     Atom actualType;
     int format;
@@ -141,29 +142,34 @@ static int ReadLongs(Display* display, Window xid, Atom property, Atom type, lon
     unsigned long remaining;
     unsigned char* data = nullptr;
     X11BeginTrap();
-    int status = XGetWindowProperty(display, xid, property, 0, count, False, type, &actualType, &format, &items,
-                                    &remaining, &data);
+    int status = XGetWindowProperty(display, xid, X11Atom(property), 0, count, False, type, &actualType, &format,
+                                    &items, &remaining, &data);
     int failed = X11EndTrap();
-    int got = 0;
+    std::vector<long> values;
     if (!failed && status == Success && data && actualType == type && format == 32) {
-        for (; got < count && got < static_cast<int>(items); ++got)
-            values[got] = reinterpret_cast<long*>(data)[got];
+        const long* longs = reinterpret_cast<const long*>(data);
+        values.assign(longs, longs + items);
     }
     if (data)
         XFree(data);
-    return got;
+    return values;
 }
 
 // A window manager that follows the desktop conventions names a window of
-// its own on the root, which names itself too.
-static bool WindowManagerRunning(Display* display)
+// its own on the root, which names itself too, and lists what it supports.
+static bool WindowManagerSupports(Display* display, const char* feature)
 {
-    Atom check = X11Atom("_NET_SUPPORTING_WM_CHECK");
-    long manager = 0;
-    if (!ReadLongs(display, DefaultRootWindow(display), check, XA_WINDOW, &manager, 1))
+    Window root = DefaultRootWindow(display);
+    const char* check = "_NET_SUPPORTING_WM_CHECK";
+    std::vector<long> manager = ReadLongs(display, root, check, XA_WINDOW, 1);
+    if (manager.empty() || ReadLongs(display, static_cast<Window>(manager[0]), check, XA_WINDOW, 1) != manager)
         return false;
-    long self = 0;
-    return ReadLongs(display, static_cast<Window>(manager), check, XA_WINDOW, &self, 1) && self == manager;
+    Atom wanted = X11Atom(feature);
+    for (long supported : ReadLongs(display, root, "_NET_SUPPORTED", XA_ATOM, 4096)) {
+        if (static_cast<Atom>(supported) == wanted)
+            return true;
+    }
+    return false;
 }
 
 // The window manager tells a window's frame before the window is mapped
@@ -188,8 +194,8 @@ static Frame AskFrameExtents(Display* display)
     while (X11WaitForWindowEvent(display, probe, PropertyNotify, 500, &event)) {
         if (event.xproperty.atom != extents)
             continue;
-        long values[4] = {};
-        if (ReadLongs(display, probe, extents, XA_CARDINAL, values, 4) == 4)
+        std::vector<long> values = ReadLongs(display, probe, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+        if (values.size() == 4)
             frame = {values[0], values[1], values[2], values[3]};
         break;
     }
@@ -207,7 +213,8 @@ static Frame FrameForStyle(DWORD style)
         if (!display)
             return none;
         windowing.frame.known = true;
-        windowing.frame.frame = WindowManagerRunning(display) ? AskFrameExtents(display) : none;
+        windowing.frame.frame =
+            WindowManagerSupports(display, "_NET_REQUEST_FRAME_EXTENTS") ? AskFrameExtents(display) : none;
     }
     return windowing.frame.frame;
 }
@@ -475,7 +482,7 @@ BOOL WINAPI SetForegroundWindow(HWND window)
     Display* display = X11Connection();
     if (!live || !display || !live->mapped)
         return FALSE;
-    if (WindowManagerRunning(display)) {
+    if (WindowManagerSupports(display, "_NET_ACTIVE_WINDOW")) {
         XEvent activate = {};
         activate.xclient.type = ClientMessage;
         activate.xclient.window = live->xid;
