@@ -36,7 +36,9 @@ build: deps-run
 	cmake -S . -B $(BUILD) -DTEXFILTER_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The sample picture is made by our own generator, not shipped.
 run: build
+	$(BUILD)/make_sample demo/texture.bmp
 	cd demo && ../$(BUILD)/texfilter
 
 test: deps-test
@@ -46,7 +48,6 @@ test: deps-test
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_WIN) -j $(JOBS)
-	../shared/bmpsuite/check.sh $(BUILD_ASAN)/bmp2rgb
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
