@@ -70,22 +70,35 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// With nothing to fail, the test build starts and closes like the program.
-class FaultBuildTest : public ProgramTest {};
+// With nothing to fail, the test build starts and closes like the program;
+// and the shipped program reads no environment variable of its own.
+class FaultBuildTest : public ProgramTest {
+protected:
+    void RunAndClose(const char* exe, const std::string& setting)
+    {
+        WriteRunFile("main.ini", kIni);
+        ASSERT_TRUE(WriteTestBmp(runDir, 16, 16, Checkerboard));
+        ASSERT_TRUE(StartProgram(exe, {setting}));
+        ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
+        Window window = FindWindow("OpenGL Test");
+        ASSERT_NE(window, 0u) << Diagnostics();
+        SendDeleteWindow(display, window);
+        EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
+        std::string why;
+        EXPECT_TRUE(
+            LogMatchesStartup(ReadLog(), StartupLog(RealPath(runDir) + "\\main.ini", kRequired, false), &why))
+            << why << Diagnostics();
+    }
+};
 
 TEST_F(FaultBuildTest, WithoutAFaultRunsNormally)
 {
-    WriteRunFile("main.ini", kIni);
-    ASSERT_TRUE(WriteTestBmp(runDir, 16, 16, Checkerboard));
-    ASSERT_TRUE(StartProgram(TEXFILTER_FAULTS_EXE, {"TEXFILTER_FAULT"}));
-    ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
-    Window window = FindWindow("OpenGL Test");
-    ASSERT_NE(window, 0u) << Diagnostics();
-    SendDeleteWindow(display, window);
-    EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
-    std::string why;
-    EXPECT_TRUE(LogMatchesStartup(ReadLog(), StartupLog(RealPath(runDir) + "\\main.ini", kRequired, false), &why))
-        << why << Diagnostics();
+    RunAndClose(TEXFILTER_FAULTS_EXE, "TEXFILTER_FAULT");
+}
+
+TEST_F(FaultBuildTest, ShippedProgramHasNoFaultHook)
+{
+    RunAndClose(TEXFILTER_EXE, "TEXFILTER_FAULT=RegisterClassA");
 }
 
 }  // namespace

@@ -94,6 +94,8 @@ class DefaultStartTest : public StartupTest, public ::testing::WithParamInterfac
 
 TEST_P(DefaultStartTest, LogsEveryStepShowsTheCentredWindowAndCloses)
 {
+    // Replaced, not appended to.
+    WriteRunFile("system.log", "the log of an earlier run\n===System initialization finished\n");
     Window window = StartAndWaitForWindow();
     ASSERT_NE(window, 0u);
 
@@ -251,6 +253,22 @@ INSTANTIATE_TEST_SUITE_P(Bits, GrantedBitsTest,
                          [](const ::testing::TestParamInfo<BitsCase>& info) {
                              return "Z" + std::to_string(info.param.zbuff) + "S" + std::to_string(info.param.stencil);
                          });
+
+// The picture is loaded before the window is shown: without texture.bmp the
+// loader's box comes up first, and the start goes on once it is dismissed.
+TEST_F(StartupTest, ShowsTheWindowOnlyAfterTheErrorBoxOfAMissingPicture)
+{
+    ASSERT_EQ(std::remove(RunPath("texture.bmp").c_str()), 0);
+    ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
+    ASSERT_NE(FindWindow("Error"), 0u) << Diagnostics();
+    EXPECT_EQ(FindTopLevelWindow(display, "OpenGL Test"), 0u) << "the window is shown before the box is dismissed";
+    EXPECT_EQ(ReadLog().find("===System initialization finished\n"), std::string::npos);
+    ASSERT_TRUE(DismissBox("Error")) << Diagnostics();
+    ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
+    Window window = FindWindow("OpenGL Test");
+    ASSERT_NE(window, 0u) << Diagnostics();
+    CloseAndExpectLog(window, StartupLog(IniPath(), "320*240 32 bpp zbuffer=0 stencil=0 windowed", false));
+}
 
 // A display number nobody serves, checked by trying it.
 std::string AbsentDisplay()
