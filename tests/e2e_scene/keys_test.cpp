@@ -1,7 +1,9 @@
 // The keys, sent through the X server as a person would press them.
 #include "scene_view.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -193,6 +195,65 @@ TEST_F(Keys, OneAndTwoChangeTheFilterOfOneSideOnly)
     Press(XK_1, 2);
     Press(XK_2, 2);
     EXPECT_TRUE(WaitForImage(nearestBoth)) << Diagnostics();
+}
+
+Rgb VerticalStripes(int x, int)
+{
+    return (x / 4) % 2 == 0 ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+}
+
+// How far the middle of one row of a quad is from an even grey, on average:
+// 127 for sharp black and white, 0 for a blur.
+int RowContrast(const ScreenImage& image, int quad, double fromTop)
+{
+    int x0 = quad == 0 ? 0 : image.width / 2;
+    int x1 = quad == 0 ? image.width / 2 - 1 : image.width - 1;
+    PixelBox box = LitBox(image, x0, x1);
+    int y = box.top + static_cast<int>(fromTop * (box.bottom - box.top));
+    int first = x1, last = x0;
+    for (int x = x0; x <= x1; ++x) {
+        if (image.At(x, y) != Rgb{0, 0, 0}) {
+            first = std::min(first, x);
+            last = std::max(last, x);
+        }
+    }
+    int sum = 0, count = 0;
+    for (int x = first + (last - first) / 5; x <= last - (last - first) / 5; ++x) {
+        sum += std::abs(image.At(x, y).r - 128);
+        ++count;
+    }
+    return count ? sum / count : 0;
+}
+
+// Stripes across a quad tilted nearly flat: trilinear filtering picks a
+// level blurred by the steep side of each pixel's footprint, anisotropic
+// filtering keeps them sharp.
+TEST_F(Keys, AnisotropicStaysSharpWhereTrilinearBlurs)
+{
+    ASSERT_TRUE(StartScene(256, 256, VerticalStripes)) << Diagnostics();
+    View view;
+    view.angleX = -74;
+    view.distance = -2.5f;
+    Press(XK_KP_Add, 26);
+    Press(XK_1, 2);
+    Press(XK_2, 3);
+    Press(XK_Up, 74);
+    ScreenImage now;
+    ASSERT_TRUE(WaitFor(
+        [&](const ScreenImage& image) {
+            PixelBox box = LitBox(image, 0, image.width / 2 - 1);
+            double top = ProjectQuadPoint(view, kLeftQuad, -1, 1).y;
+            double bottom = ProjectQuadPoint(view, kLeftQuad, -1, -1).y;
+            return std::fabs(box.bottom + 1 - box.top - (bottom - top)) <= 1.5;
+        },
+        &now))
+        << Diagnostics();
+    // Measured here: about 25 against 75 a tenth of the way down.
+    for (double fromTop : {0.1, 0.2}) {
+        int trilinear = RowContrast(now, 0, fromTop);
+        int anisotropic = RowContrast(now, 1, fromTop);
+        EXPECT_GT(anisotropic, trilinear + 25) << "row " << fromTop << " of the way down";
+    }
 }
 
 // One step of the left filter from the start, and one degree to the left,

@@ -6,6 +6,9 @@
 #include <GL/glx.h>
 
 #include <cstdio>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #ifndef GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT
 #define GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT 0x84FF
@@ -19,34 +22,61 @@ struct DriverValues {
     int maxTextureSize = 0;
 };
 
-// Asks the test's own X server for a legacy OpenGL context, as the program
-// does, and reads what the program logs.
-int ReadDriverValues(Display* display, DriverValues* values)
+// The extension string, a line feed and the two limits; "" on failure.
+std::string QueryDriver(const char* displayName)
 {
+    Display* display = XOpenDisplay(displayName);
+    if (!display)
+        return "";
     int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
     XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
     if (!visual)
-        return 0;
+        return "";
     Window root = DefaultRootWindow(display);
     XSetWindowAttributes windowAttributes = {};
     windowAttributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
     Window window = XCreateWindow(display, root, 0, 0, 16, 16, 0, visual->depth, InputOutput, visual->visual,
                                   CWColormap | CWBorderPixel, &windowAttributes);
     GLXContext context = glXCreateContext(display, visual, nullptr, True);
-    int ok = context && glXMakeCurrent(display, window, context);
-    if (ok) {
-        const GLubyte* extensions = glGetString(GL_EXTENSIONS);
-        values->extensions = extensions ? reinterpret_cast<const char*>(extensions) : "";
-        glGetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &values->maxAnisotropy);
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &values->maxTextureSize);
-        glXMakeCurrent(display, None, nullptr);
+    if (!context || !glXMakeCurrent(display, window, context))
+        return "";
+    const GLubyte* extensions = glGetString(GL_EXTENSIONS);
+    GLint maxAnisotropy = 0, maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    if (!extensions)
+        return "";
+    return reinterpret_cast<const char*>(extensions) + std::string("\n") + std::to_string(maxAnisotropy) + " " +
+           std::to_string(maxTextureSize);
+}
+
+// Asks the test's X server for a legacy OpenGL context, as the program
+// does, and reads what the program logs. A child process does it, so that
+// the driver's state (and what it keeps until exit) stays out of the test.
+int ReadDriverValues(const std::string& displayName, DriverValues* values)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return 0;
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        std::string report = QueryDriver(displayName.c_str());
+        ssize_t written = write(fds[1], report.data(), report.size());
+        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
     }
-    if (context)
-        glXDestroyContext(display, context);
-    XDestroyWindow(display, window);
-    XFreeColormap(display, windowAttributes.colormap);
-    XFree(visual);
-    return ok;
+    close(fds[1]);
+    std::string report;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
+        report.append(buffer, static_cast<size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return 0;
+    std::istringstream in(report);
+    return std::getline(in, values->extensions) && in >> values->maxAnisotropy >> values->maxTextureSize;
 }
 
 // The lines from "Application defined pre-initialization\n" on.
@@ -74,7 +104,7 @@ using SceneLog = SceneTest;
 TEST_F(SceneLog, NamesTheDriversExtensionsAndLimits)
 {
     DriverValues driver;
-    ASSERT_TRUE(ReadDriverValues(display, &driver));
+    ASSERT_TRUE(ReadDriverValues(server.name, &driver));
     ASSERT_TRUE(HasWord(driver.extensions, "GL_EXT_texture_filter_anisotropic")) << driver.extensions;
     EXPECT_EQ(driver.maxAnisotropy, 16);
     EXPECT_EQ(driver.maxTextureSize, 16384);

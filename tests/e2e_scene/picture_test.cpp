@@ -12,11 +12,13 @@ struct Unloadable {
     const char* boxText;
 };
 
+// A PNG's signature and the start of its header chunk.
+const char pngStart[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0";
+
 const Unloadable unloadable[] = {
     {"Missing", false, "", "Failed to open DIB file texture.bmp.\n"},
     {"Empty", true, "", "Failed to open DIB file texture.bmp.\n"},
-    {"Png", true, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 33),
-     "Unknown DIB file format."},
+    {"Png", true, std::string(pngStart, sizeof pngStart - 1), "Unknown DIB file format."},
 };
 
 void PrintTo(const Unloadable& c, std::ostream* out)

@@ -100,6 +100,15 @@ Rgb White(int, int)
     return {255, 255, 255};
 }
 
+void SceneTest::TearDown()
+{
+    if (window && !HasFatalFailure()) {
+        SendDeleteWindow(display, window);
+        EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
+    }
+    ProgramTest::TearDown();
+}
+
 int SceneTest::StartScene(int width, int height, const Picture& picture)
 {
     if (!WriteTestBmp(runDir, width, height, picture))

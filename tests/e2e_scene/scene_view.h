@@ -62,6 +62,11 @@ Rgb White(int x, int y);
 
 class SceneTest : public ProgramTest {
 protected:
+    // A program that got as far as its window is closed as a person would
+    // close it, and must end cleanly (in the sanitizer build, also without
+    // a leak).
+    void TearDown() override;
+
     // Writes texture.bmp, starts the program and waits for its first frame
     // (into start). 1 on success.
     int StartScene(int width, int height, const Picture& picture);
