@@ -1,5 +1,6 @@
 #include "scene_view.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
