@@ -29,7 +29,7 @@ struct Frame {
     long bottom;
 };
 
-// The extents the window manager puts around a decorated window.
+// The extents the window manager puts around a decorated window, asked once.
 struct FrameCache {
     bool known;
     Frame frame;
@@ -57,7 +57,7 @@ static struct {
     std::map<std::string, Atom> atoms;
     std::vector<WindowClass> classes;
     std::vector<std::unique_ptr<HWND__>> windows;  // kept for the process, so a stale handle never dangles
-    FrameCache frame;
+    FrameCache frames[2];  // fixed-size and resizable windows
 } windowing;
 
 Atom X11Atom(const char* name)
@@ -172,9 +172,31 @@ static bool WindowManagerSupports(Display* display, const char* feature)
     return false;
 }
 
+static void SetSizeHints(Display* display, Window xid, int x, int y, int width, int height, bool fixed)
+{
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    // The position is the outer top-left, as in Win32.
+    hints->flags = USPosition | PPosition | PSize | PWinGravity;
+    hints->x = x;
+    hints->y = y;
+    hints->width = width;
+    hints->height = height;
+    hints->win_gravity = NorthWestGravity;
+    if (fixed) {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = width;
+        hints->min_height = hints->max_height = height;
+    }
+    XSetWMNormalHints(display, xid, hints);
+    XFree(hints);
+}
+
 // The window manager tells a window's frame before the window is mapped
-// when asked with _NET_REQUEST_FRAME_EXTENTS.
-static Frame AskFrameExtents(Display* display)
+// when asked with _NET_REQUEST_FRAME_EXTENTS. The frame may differ for a
+// window the user can resize (a sizing handle), so the probe says which.
+static Frame AskFrameExtents(Display* display, bool resizable)
 {
     Frame frame = {};
     Window root = DefaultRootWindow(display);
@@ -182,6 +204,7 @@ static Frame AskFrameExtents(Display* display)
     attributes.event_mask = PropertyChangeMask;
     Window probe = XCreateWindow(display, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
                                  CWEventMask, &attributes);
+    SetSizeHints(display, probe, 0, 0, 1, 1, !resizable);
     XEvent request = {};
     request.xclient.type = ClientMessage;
     request.xclient.window = probe;
@@ -208,15 +231,17 @@ static Frame FrameForStyle(DWORD style)
     Frame none = {};
     if (!(style & (WS_CAPTION | WS_THICKFRAME)))
         return none;
-    if (!windowing.frame.known) {
+    bool resizable = style & WS_THICKFRAME;
+    FrameCache& cache = windowing.frames[resizable];
+    if (!cache.known) {
         Display* display = X11Connection();
         if (!display)
             return none;
-        windowing.frame.known = true;
-        windowing.frame.frame =
-            WindowManagerSupports(display, "_NET_REQUEST_FRAME_EXTENTS") ? AskFrameExtents(display) : none;
+        cache.known = true;
+        cache.frame =
+            WindowManagerSupports(display, "_NET_REQUEST_FRAME_EXTENTS") ? AskFrameExtents(display, resizable) : none;
     }
-    return windowing.frame.frame;
+    return cache.frame;
 }
 
 BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD)
@@ -252,27 +277,6 @@ void X11SetTitle(Display* display, Window xid, const char* title)
     std::string utf8 = Utf8FromLatin1(title);
     XChangeProperty(display, xid, X11Atom("_NET_WM_NAME"), X11Atom("UTF8_STRING"), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
-}
-
-static void SetSizeHints(Display* display, Window xid, int x, int y, int width, int height, bool fixed)
-{
-    XSizeHints* hints = XAllocSizeHints();
-    if (!hints)
-        return;
-    // The position is the outer top-left, as in Win32.
-    hints->flags = USPosition | PPosition | PSize | PWinGravity;
-    hints->x = x;
-    hints->y = y;
-    hints->width = width;
-    hints->height = height;
-    hints->win_gravity = NorthWestGravity;
-    if (fixed) {
-        hints->flags |= PMinSize | PMaxSize;
-        hints->min_width = hints->max_width = width;
-        hints->min_height = hints->max_height = height;
-    }
-    XSetWMNormalHints(display, xid, hints);
-    XFree(hints);
 }
 
 void X11SetFixedSize(Display* display, Window xid, int x, int y, int width, int height)

@@ -12,12 +12,17 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 static struct {
     XServer server;
     Display* display;
+    pid_t windowManager;
 } testX;
 
 static int IgnoreXError(Display*, XErrorEvent*)
@@ -27,17 +32,66 @@ static int IgnoreXError(Display*, XErrorEvent*)
 
 namespace {
 
+bool Installed(const char* program)
+{
+    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// A window manager is ready once it answers: asked for a window's frame,
+// it sets the frame extents on it.
+bool WaitForWindowManager(int timeoutMs)
+{
+    Display* display = testX.display;
+    XSetWindowAttributes attributes = {};
+    attributes.event_mask = PropertyChangeMask;
+    Window probe = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWEventMask, &attributes);
+    XEvent request = {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe;
+    request.xclient.message_type = TestAtom("_NET_REQUEST_FRAME_EXTENTS");
+    request.xclient.format = 32;
+    bool answered = false;
+    for (int waited = 0; waited < timeoutMs && !answered; waited += 50) {
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask,
+                   &request);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        answered = !LongsProperty(probe, "_NET_FRAME_EXTENTS").empty();
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return answered;
+}
+
 class XvfbEnvironment : public ::testing::Environment {
 public:
-    explicit XvfbEnvironment(bool layerInProcess) : layerInProcess(layerInProcess) {}
+    XvfbEnvironment(bool layerInProcess, const char* windowManager)
+        : layerInProcess(layerInProcess), windowManager(windowManager)
+    {
+    }
 
     void SetUp() override
     {
+        if (windowManager && !Installed(windowManager))
+            GTEST_SKIP() << windowManager << " is not installed";
         ASSERT_TRUE(StartXvfb(&testX.server));
         setenv("DISPLAY", testX.server.name.c_str(), 1);
         testX.display = XOpenDisplay(testX.server.name.c_str());
         ASSERT_NE(testX.display, nullptr);
         XSetErrorHandler(IgnoreXError);
+        if (windowManager) {
+            testX.windowManager = fork();
+            if (testX.windowManager == 0) {
+                int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                execlp(windowManager, windowManager, static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            ASSERT_TRUE(WaitForWindowManager(10000)) << windowManager << " did not start";
+        }
         if (layerInProcess) {
             ASSERT_NE(X11Connection(), nullptr);
         }
@@ -45,6 +99,10 @@ public:
 
     void TearDown() override
     {
+        if (testX.windowManager > 0) {
+            kill(testX.windowManager, SIGTERM);
+            waitpid(testX.windowManager, nullptr, 0);
+        }
         if (testX.display)
             XCloseDisplay(testX.display);
         StopXServer(&testX.server);
@@ -52,14 +110,15 @@ public:
 
 private:
     bool layerInProcess;
+    const char* windowManager;
 };
 
 }  // namespace
 
-int RunXTests(int argc, char** argv, bool layerInProcess)
+int RunXTests(int argc, char** argv, bool layerInProcess, const char* windowManager)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new XvfbEnvironment(layerInProcess));
+    ::testing::AddGlobalTestEnvironment(new XvfbEnvironment(layerInProcess, windowManager));
     return RUN_ALL_TESTS();
 }
 

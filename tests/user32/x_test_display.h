@@ -12,8 +12,10 @@
 // main() of an X test: starts the server, points DISPLAY at it, runs the
 // tests. With layerInProcess the layer's own connection is opened too, after
 // the test's, so the layer's error handler is the one in force; without it
-// the tests run the layer in child processes only.
-int RunXTests(int argc, char** argv, bool layerInProcess);
+// the tests run the layer in child processes only. A window manager, when
+// named, runs on the server before the layer connects; the tests are
+// skipped where it is not installed.
+int RunXTests(int argc, char** argv, bool layerInProcess, const char* windowManager = nullptr);
 
 Display* TestDisplay();
 const std::string& TestServerName();
