@@ -72,21 +72,16 @@ TEST_F(FirstFrame, TwoQuadsOnBlackWhereTheProjectionPutsThem)
     ExpectUpright(start, kRightQuad, "right");
 }
 
-// The mipmapped variants are built from the same rows: upright too. Modes 1
-// to 3 look alike on a quad this close, so a step farther and back shows
-// when the keys were handled.
+// The mipmapped variants are built from the same rows: upright too. (Modes
+// 1 to 3 look alike on a quad this close.)
 TEST_F(FirstFrame, EveryFilterShowsThePictureUpright)
 {
     ASSERT_TRUE(StartScene(kPictureSide, kPictureSide, FourQuadrants)) << Diagnostics();
-    const float fartherOnce = static_cast<float>(-5.0 - 0.1);
     for (int mode = 1; mode <= 3; ++mode) {
         Press(XK_1);
         Press(XK_2);
-        Press(XK_KP_Subtract);
         ScreenImage now;
-        ASSERT_TRUE(WaitForQuadHeight(fartherOnce, &now)) << "mode " << mode << Diagnostics();
-        Press(XK_KP_Add);
-        ASSERT_TRUE(WaitForQuadHeight(-5.0f, &now)) << "mode " << mode << Diagnostics();
+        ASSERT_TRUE(WaitForKeysHandled(&now)) << "mode " << mode << Diagnostics();
         ExpectUpright(now, kLeftQuad, "left");
         ExpectUpright(now, kRightQuad, "right");
     }

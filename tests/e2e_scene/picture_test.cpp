@@ -57,6 +57,13 @@ TEST_P(UnloadablePicture, ShowsTheErrorBoxAndDrawsWhiteQuads)
     }
     EXPECT_EQ(start.At(kClientWidth / 2, kClientHeight / 2), (Rgb{0, 0, 0}));
     EXPECT_EQ(start.At(2, 2), (Rgb{0, 0, 0}));
+
+    // The filter keys still step the modes, with nothing to show for it.
+    Press(XK_1);
+    Press(XK_2, 3);
+    ScreenImage now;
+    ASSERT_TRUE(WaitForKeysHandled(&now)) << Diagnostics();
+    EXPECT_TRUE(now == start);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, UnloadablePicture, testing::ValuesIn(unloadable),
@@ -120,14 +127,10 @@ TEST_P(OddSizedPicture, IsDrawnWithoutGarbage)
 
     // Trilinear on the left, anisotropic on the right: built by GLU from the
     // same rows.
-    // The step farther and back shows when the keys were handled.
     Press(XK_1, 2);
     Press(XK_2, 3);
-    Press(XK_KP_Subtract);
     ScreenImage mipmapped;
-    ASSERT_TRUE(WaitForQuadHeight(DistanceAfterSteps(-5.0f, -1), &mipmapped)) << Diagnostics();
-    Press(XK_KP_Add);
-    ASSERT_TRUE(WaitForQuadHeight(-5.0f, &mipmapped)) << Diagnostics();
+    ASSERT_TRUE(WaitForKeysHandled(&mipmapped)) << Diagnostics();
     ExpectBlocks(mipmapped, kLeftQuad, 8, "trilinear, left");
     ExpectBlocks(mipmapped, kRightQuad, 8, "anisotropic, right");
 }

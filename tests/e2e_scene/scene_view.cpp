@@ -175,3 +175,13 @@ int SceneTest::WaitForQuadHeight(float distance, ScreenImage* now)
         },
         now);
 }
+
+int SceneTest::WaitForKeysHandled(ScreenImage* now)
+{
+    const float start = View().distance;
+    Press(XK_KP_Subtract);
+    if (!WaitForQuadHeight(DistanceAfterSteps(start, -1), now))
+        return 0;
+    Press(XK_KP_Add);
+    return WaitForQuadHeight(start, now);
+}

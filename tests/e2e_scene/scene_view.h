@@ -89,6 +89,10 @@ protected:
     // change of size that shows keys pressed before it were handled, also
     // those whose effect cannot be seen.
     int WaitForQuadHeight(float distance, ScreenImage* now);
+    // At the starting distance: one step farther and back again, so that the
+    // window shows that every key pressed before has been handled. *now is
+    // the view then, at the starting distance.
+    int WaitForKeysHandled(ScreenImage* now);
 
     Window window = 0;
     ScreenImage start;
