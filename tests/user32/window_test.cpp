@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -276,6 +278,49 @@ TEST_F(WindowTest, PaintComesWhenNothingElseWaitsAndBeginPaintValidates)
     DispatchMessageA(&msg);
     EXPECT_EQ(Count(WM_PAINT), 1);
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+}
+
+TEST_F(WindowTest, GetMessageWaitsForWhatComesLater)
+{
+    HWND window = MakeShown();
+    Window xid = window->xid;
+    // Another client closes the window a little later.
+    pid_t closer = fork();
+    if (closer == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // A connection of its own: the parent's must not be shared.
+        Display* display = XOpenDisplay(TestServerName().c_str());
+        SendDeleteWindow(xid, display);
+        XCloseDisplay(display);
+        _exit(0);
+    }
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_CLOSE));
+    EXPECT_EQ(msg.hwnd, window);
+    waitpid(closer, nullptr, 0);
+}
+
+TEST_F(WindowTest, PeekFiltersByWindowAndRange)
+{
+    HWND first = MakeShown();
+    HWND second = MakeShown();
+    passToDefault = false;
+    TapKey(XK_a);  // the focus is on the second window
+    Settle();
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, first, 0, 0, PM_NOREMOVE));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_PAINT, WM_CLOSE, PM_NOREMOVE));
+    ASSERT_TRUE(PeekMessageA(&msg, second, WM_KEYUP, WM_KEYUP, PM_REMOVE)) << "the later message, by its range";
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYUP));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+    // The quit request belongs to no window: a window's filter never sees it.
+    PostQuitMessage(0);
+    EXPECT_FALSE(PeekMessageA(&msg, second, 0, 0, PM_NOREMOVE));
+    EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) << "taken once";
 }
 
 TEST_F(WindowTest, CloseButtonBecomesCloseThenDestroy)

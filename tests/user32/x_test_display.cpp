@@ -193,17 +193,17 @@ XWindowAttributes Attributes(Window xid)
     return attributes;
 }
 
-void SendDeleteWindow(Window xid)
+void SendDeleteWindow(Window xid, Display* display)
 {
     XEvent close = {};
     close.xclient.type = ClientMessage;
     close.xclient.window = xid;
-    close.xclient.message_type = TestAtom("WM_PROTOCOLS");
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
     close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(TestAtom("WM_DELETE_WINDOW"));
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
     close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(testX.display, xid, False, NoEventMask, &close);
-    XSync(testX.display, False);
+    XSendEvent(display, xid, False, NoEventMask, &close);
+    XSync(display, False);
 }
 
 static Window FindViewable(const char* name)

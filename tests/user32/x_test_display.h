@@ -27,8 +27,9 @@ bool HasAtom(Window xid, const char* property, const char* atom);
 
 XWindowAttributes Attributes(Window xid);
 
-// Sends WM_DELETE_WINDOW as a window manager does for the close button.
-void SendDeleteWindow(Window xid);
+// Sends WM_DELETE_WINDOW as a window manager does for the close button,
+// through the test's connection or another one.
+void SendDeleteWindow(Window xid, Display* display = TestDisplay());
 
 // The viewable top-level window with this WM_NAME, waiting up to timeoutMs.
 Window FindTopLevel(const char* name, int timeoutMs);
