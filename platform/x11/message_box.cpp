@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -124,15 +125,42 @@ static int TextWidth(const MessageBoxRecord* box, const std::string& text)
     return XTextWidth(box->font, text.c_str(), static_cast<int>(text.size()));
 }
 
+// A line too wide for the screen is wrapped, as Win32 does: at the last
+// space that fits, or inside a word wider than the whole line.
+static std::vector<std::string> WrapLine(const MessageBoxRecord* box, std::string rest, int maxWidth)
+{
+    std::vector<std::string> wrapped;
+    while (TextWidth(box, rest) > maxWidth) {
+        size_t fits = 1;
+        while (fits < rest.size() && TextWidth(box, rest.substr(0, fits + 1)) <= maxWidth)
+            ++fits;
+        size_t space = rest.rfind(' ', fits);
+        bool atSpace = space != std::string::npos && space > 0;
+        size_t cut = atSpace ? space : fits;
+        wrapped.push_back(rest.substr(0, cut));
+        rest.erase(0, atSpace ? cut + 1 : cut);
+    }
+    wrapped.push_back(rest);
+    return wrapped;
+}
+
 static void LayOut(MessageBoxRecord* box)
 {
     Layout& layout = box->layout;
     layout.lineHeight = box->font->ascent + box->font->descent;
+    int iconWidth = box->icon ? iconSize + iconGap : 0;
+    int maxTextWidth = std::max(DisplayWidth(box->display, X11ScreenNumber()) * 3 / 4 - iconWidth - 2 * margin, 100);
+    std::vector<std::string> lines;
+    for (const std::string& line : box->lines) {
+        for (std::string& part : WrapLine(box, line, maxTextWidth))
+            lines.push_back(std::move(part));
+    }
+    box->lines = std::move(lines);
+
     int textWidth = 0;
     for (const std::string& line : box->lines)
         textWidth = std::max(textWidth, TextWidth(box, line));
     int textHeight = layout.lineHeight * static_cast<int>(box->lines.size());
-    int iconWidth = box->icon ? iconSize + iconGap : 0;
     int contentHeight = std::max(textHeight, box->icon ? iconSize : 0);
 
     layout.buttonWidth = std::max(buttonMinWidth, TextWidth(box, "OK") + 2 * margin);

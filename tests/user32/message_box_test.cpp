@@ -216,6 +216,25 @@ TEST(MessageBox, GrowsWithItsTextAndIcon)
     EXPECT_GT(sizes[2].width, sizes[0].width) << "room for the icon";
 }
 
+TEST(MessageBox, WrapsWhatIsTooWideForTheScreen)
+{
+    std::string words;
+    for (int i = 0; i < 60; ++i)
+        words += "wrapped ";
+    const std::string texts[] = {words, std::string(400, 'x'), "short\n" + words};
+    for (const std::string& wide : texts) {
+        pid_t child = ShowBox(MB_OK | MB_ICONERROR, wide.c_str());
+        Window box = FindBox();
+        ASSERT_NE(box, None);
+        XWindowAttributes attributes = Attributes(box);
+        EXPECT_LE(attributes.width, 1024);
+        EXPECT_GE(attributes.x, 0) << "the whole box, its button too, is on the screen";
+        EXPECT_GT(attributes.height, 100) << "on more lines";
+        TapKey(XK_Return);
+        EXPECT_EQ(Wait(child), IDOK);
+    }
+}
+
 TEST(MessageBox, TellsTheTestBuildWhatItSaid)
 {
     char path[] = "/tmp/texfilter-box-XXXXXX";
