@@ -197,6 +197,7 @@ static bool CreateBoxWindows(MessageBoxRecord* box)
     X11SetTitle(display, box->window, box->caption);
     X11SetFixedSize(display, box->window, x, y, layout.width, layout.height);
     X11AcceptDeleteWindow(display, box->window);
+    X11SetDecorations(display, box->window, WS_CAPTION | WS_SYSMENU);
     Atom dialog = X11Atom("_NET_WM_WINDOW_TYPE_DIALOG");
     XChangeProperty(display, box->window, X11Atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&dialog), 1);

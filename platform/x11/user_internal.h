@@ -17,6 +17,10 @@ LRESULT X11SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void X11SetTitle(Display* display, Window xid, const char* title);
 // A size the window manager must not change.
 void X11SetFixedSize(Display* display, Window xid, int x, int y, int width, int height);
+// The frame's buttons and functions for a Win32 style: a title bar for
+// WS_CAPTION, close for WS_SYSMENU, sizing for WS_THICKFRAME, and so on;
+// no frame at all for a window with neither caption nor sizing border.
+void X11SetDecorations(Display* display, Window xid, DWORD style);
 // Asks the window manager to send WM_DELETE_WINDOW instead of killing us.
 void X11AcceptDeleteWindow(Display* display, Window xid);
 

@@ -290,6 +290,41 @@ void X11AcceptDeleteWindow(Display* display, Window xid)
     XSetWMProtocols(display, xid, &deleteWindow, 1);
 }
 
+void X11SetDecorations(Display* display, Window xid, DWORD style)
+{
+    // The Motif hints: which functions and decorations the frame offers.
+    enum { functionsGiven = 1, decorationsGiven = 2 };
+    enum { functionResize = 2, functionMove = 4, functionMinimize = 8, functionMaximize = 16, functionClose = 32 };
+    enum { border = 2, resizeHandle = 4, title = 8, menu = 16, minimizeButton = 32, maximizeButton = 64 };
+    struct StyleFeature {
+        DWORD style;
+        long function;
+        long decoration;
+    };
+    const StyleFeature features[] = {
+        {WS_SYSMENU, functionClose, menu},
+        {WS_THICKFRAME, functionResize, resizeHandle},
+        {WS_MINIMIZEBOX, functionMinimize, minimizeButton},
+        {WS_MAXIMIZEBOX, functionMaximize, maximizeButton},
+    };
+    long functions = 0;
+    long decorations = 0;
+    if (style & (WS_CAPTION | WS_THICKFRAME)) {
+        functions = functionMove;
+        decorations = border | ((style & WS_CAPTION) == WS_CAPTION ? title : 0);
+        for (const StyleFeature& feature : features) {
+            if (style & feature.style) {
+                functions |= feature.function;
+                decorations |= feature.decoration;
+            }
+        }
+    }
+    const long hints[5] = {functionsGiven | decorationsGiven, functions, decorations, 0, 0};
+    Atom motif = X11Atom("_MOTIF_WM_HINTS");
+    XChangeProperty(display, xid, motif, motif, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(hints),
+                    5);
+}
+
 static void SetAtoms(Display* display, Window xid, const char* property, const Atom* atoms, int count)
 {
     XChangeProperty(display, xid, X11Atom(property), XA_ATOM, 32, PropModeReplace,
@@ -322,12 +357,7 @@ static void SetWindowManagerProperties(Display* display, HWND window, const char
     Atom normal = X11Atom("_NET_WM_WINDOW_TYPE_NORMAL");
     SetAtoms(display, xid, "_NET_WM_WINDOW_TYPE", &normal, 1);
 
-    if (!(window->style & (WS_CAPTION | WS_THICKFRAME))) {
-        // The Motif hints' decorations field, with no decoration set.
-        const long noDecorations[5] = {2, 0, 0, 0, 0};
-        XChangeProperty(display, xid, X11Atom("_MOTIF_WM_HINTS"), X11Atom("_MOTIF_WM_HINTS"), 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(noDecorations), 5);
-    }
+    X11SetDecorations(display, xid, window->style);
     Atom states[2];
     int stateCount = 0;
     if (window->exStyle & WS_EX_TOPMOST) {

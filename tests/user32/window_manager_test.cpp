@@ -93,6 +93,12 @@ TEST_F(WindowManagerTest, FramedWindowKeepsItsClientSizeAndOuterCorner)
     EXPECT_EQ(outer.bottom - 240, extents[3]);
     EXPECT_TRUE(Settled(window->xid, {352 - outer.left, 264 - outer.top})) << "the frame's corner at 352, 264";
 
+    // The frame offers what the style has: no sizing, no maximising.
+    EXPECT_TRUE(HasAtom(window->xid, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_CLOSE"));
+    EXPECT_TRUE(HasAtom(window->xid, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MOVE"));
+    EXPECT_FALSE(HasAtom(window->xid, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE"));
+    EXPECT_FALSE(HasAtom(window->xid, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+
     ASSERT_TRUE(SetForegroundWindow(window));
     for (int i = 0; i < 100 && GetFocus() != window; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -158,7 +158,10 @@ TEST_F(WindowTest, WindowedWindowIsCreatedHiddenWithTheClientSizePositionAndCapt
     EXPECT_EQ(TextProperty(window->xid, "WM_NAME"), "OpenGL Test");
     EXPECT_EQ(TextProperty(window->xid, "_NET_WM_NAME"), "OpenGL Test");
     EXPECT_TRUE(HasAtom(window->xid, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
-    EXPECT_TRUE(LongsProperty(window->xid, "_MOTIF_WM_HINTS").empty()) << "decorated";
+    // A title bar, a close button, no sizing and no minimise or maximise.
+    const long move = 4, close = 32, border = 2, title = 8, menu = 16;
+    EXPECT_EQ(LongsProperty(window->xid, "_MOTIF_WM_HINTS"),
+              (std::vector<long>{3, move | close, border | title | menu, 0, 0}));
     EXPECT_TRUE(LongsProperty(window->xid, "_NET_WM_STATE").empty());
 
     XSizeHints hints = {};
