@@ -1,6 +1,7 @@
 // Files the loader refuses, read from disk through LoadDibImage: each one gives
 // null and exactly one error box with the right text.
 #include "bmp_writer.h"
+#include "files.h"
 #include "platform/dib/dib.h"
 #include "platform/win32.h"
 
@@ -11,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -176,12 +176,11 @@ class LoadDibImageTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/dib_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = MakeTempDir("dib");
+        ASSERT_FALSE(dir.empty());
         boxes.clear();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override { RemoveTree(dir); }
 
     std::string Make(const std::string& name, Kind kind, const Bytes& content)
     {

@@ -8,12 +8,17 @@
 #include <sstream>
 #include <sys/stat.h>
 
+std::string MakeTempDir(const std::string& name)
+{
+    std::string pattern = "/tmp/texfilter-" + name + "-XXXXXX";
+    return mkdtemp(&pattern[0]) ? pattern : "";
+}
+
 std::string MakeTestDir(std::string* runDir)
 {
-    char base[] = "/tmp/texfilter-e2e-XXXXXX";
-    if (!mkdtemp(base))
+    std::string dir = MakeTempDir("e2e");
+    if (dir.empty())
         return "";
-    std::string dir = base;
     std::string run = dir + "/run";
     if (mkdir(run.c_str(), 0755) != 0) {
         RemoveTree(dir);

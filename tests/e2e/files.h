@@ -1,10 +1,12 @@
-// Files for tests: a fresh directory to run in, whole-file reads and
-// writes. Shared by the end-to-end harness and the shell's unit tests.
+// Files for tests: fresh directories, whole-file reads and writes. Shared by
+// the end-to-end harness and the unit tests that need real files.
 #ifndef TEXFILTER_TESTS_E2E_FILES_H
 #define TEXFILTER_TESTS_E2E_FILES_H
 
 #include <string>
 
+// A fresh empty directory "/tmp/texfilter-<name>-XXXXXX"; "" on failure.
+std::string MakeTempDir(const std::string& name);
 // A fresh directory "/tmp/texfilter-e2e-XXXXXX" holding the empty run
 // directory "run" (returned through runDir). "" on failure.
 std::string MakeTestDir(std::string* runDir);

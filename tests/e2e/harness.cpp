@@ -1,9 +1,7 @@
 #include "harness.h"
 
-#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,14 +33,6 @@ Clock::time_point Deadline(int timeoutMs)
 void Pause(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// A window can vanish between listing and asking about it (the program
-// replaces its window when it sets the pixel format): such errors are
-// expected and must not end the test.
-int IgnoreXError(Display*, XErrorEvent*)
-{
-    return 0;
 }
 
 }  // namespace
@@ -364,62 +354,6 @@ Display* OpenTestDisplay(const std::string& name)
     }
 }
 
-static std::vector<Window> TopLevelWindows(Display* display)
-{
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    std::vector<Window> windows;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        windows.assign(children, children + count);
-        if (children)
-            XFree(children);
-    }
-    return windows;
-}
-
-static std::string WindowName(Display* display, Window window)
-{
-    char* name = nullptr;
-    std::string text;
-    if (XFetchName(display, window, &name) && name) {
-        text = name;
-        XFree(name);
-    }
-    return text;
-}
-
-Window FindTopLevelWindow(Display* display, const char* name, bool viewable)
-{
-    for (Window window : TopLevelWindows(display)) {
-        if (WindowName(display, window) != name)
-            continue;
-        if (!viewable || GetWindowGeometry(display, window).viewable)
-            return window;
-    }
-    return 0;
-}
-
-Window WaitForTopLevelWindow(Display* display, const char* name, bool viewable, int timeoutMs)
-{
-    auto deadline = Deadline(timeoutMs);
-    for (;;) {
-        if (Window window = FindTopLevelWindow(display, name, viewable))
-            return window;
-        if (Clock::now() > deadline)
-            return 0;
-        Pause(kPollMs);
-    }
-}
-
-std::vector<std::string> TopLevelWindowNames(Display* display)
-{
-    std::vector<std::string> names;
-    for (Window window : TopLevelWindows(display))
-        names.push_back(WindowName(display, window));
-    return names;
-}
-
 WindowGeometry GetWindowGeometry(Display* display, Window window)
 {
     WindowGeometry geometry;
@@ -523,24 +457,14 @@ void FocusWindow(Display* display, Window window)
     }
 }
 
-static int FakeKey(Display* display, KeySym key, bool press)
-{
-    KeyCode code = XKeysymToKeycode(display, key);
-    if (!code)
-        return 0;
-    XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
-    XSync(display, False);
-    return 1;
-}
-
 int KeyDown(Display* display, KeySym key)
 {
-    return FakeKey(display, key, true);
+    return SendFakeKey(display, key, true);
 }
 
 int KeyUp(Display* display, KeySym key)
 {
-    return FakeKey(display, key, false);
+    return SendFakeKey(display, key, false);
 }
 
 int PressKey(Display* display, Window window, KeySym key, unsigned modifiers)
@@ -563,36 +487,6 @@ int PressKey(Display* display, Window window, KeySym key, unsigned modifiers)
             KeyUp(display, held[n].key);
     }
     return 1;
-}
-
-static bool NumLockOn(Display* display)
-{
-    XkbStateRec state;
-    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success)
-        return false;
-    return (state.locked_mods & XkbKeysymToModifiers(display, XK_Num_Lock)) != 0;
-}
-
-int SetNumLock(Display* display, bool on)
-{
-    if (NumLockOn(display) != on) {
-        KeyDown(display, XK_Num_Lock);
-        KeyUp(display, XK_Num_Lock);
-    }
-    return NumLockOn(display) == on;
-}
-
-void SendDeleteWindow(Display* display, Window window)
-{
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XSync(display, False);
 }
 
 // --- The fixture -------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include "files.h"
+#include "xclient.h"
 #include "xserver.h"
 
 #include <X11/Xlib.h>
@@ -107,14 +108,8 @@ int WaitForFileText(const std::string& path, const std::string& text, ProgramPro
 // Opens the server, retrying while it comes up; null when it does not.
 Display* OpenTestDisplay(const std::string& name);
 
-// A top-level window (a child of the root) whose WM_NAME is name; with
-// viewable set only one that is mapped. 0 when none appears in time.
-Window WaitForTopLevelWindow(Display* display, const char* name, bool viewable = true,
-                             int timeoutMs = kDefaultTimeoutMs);
-// The same without waiting.
-Window FindTopLevelWindow(Display* display, const char* name, bool viewable = true);
-// Every top-level window's WM_NAME ("" for none), for failure messages.
-std::vector<std::string> TopLevelWindowNames(Display* display);
+// Finding top-level windows, closing them, XTest keys and NumLock: see
+// xclient.h.
 
 // The window's inside (client) area: position relative to the root, size.
 struct WindowGeometry {
@@ -148,10 +143,6 @@ int PressKey(Display* display, Window window, KeySym key, unsigned modifiers = 0
 // Presses only, or releases only: for holding a key down.
 int KeyDown(Display* display, KeySym key);
 int KeyUp(Display* display, KeySym key);
-// Locks or unlocks NumLock on the server's keyboard; 1 when it is as asked.
-int SetNumLock(Display* display, bool on);
-// The window manager's close request, as the caption's close button sends it.
-void SendDeleteWindow(Display* display, Window window);
 
 // --- A fixture: one private Xvfb, a run directory, one program run ---------
 

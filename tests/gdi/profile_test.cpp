@@ -1,11 +1,10 @@
 // The INI reader: the Win32 profile reader's results, one row per input.
 #include "x11/profile.h"
+#include "files.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -99,22 +98,11 @@ class ProfileFile : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/texfilter-profile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = MakeTempDir("profile");
+        ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override
-    {
-        std::remove((dir + "/main.ini").c_str());
-        rmdir(dir.c_str());
-    }
-    void Write(const std::string& text)
-    {
-        std::FILE* file = std::fopen((dir + "/main.ini").c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
-    }
+    void TearDown() override { RemoveTree(dir); }
+    void Write(const std::string& text) { ASSERT_TRUE(WriteTextFile(dir + "/main.ini", text)); }
     std::string WindowsPath() const { return dir + "\\main.ini"; }
 
     std::string dir;

@@ -191,7 +191,7 @@ TEST(MessageBox, EndsOnTheCloseButton)
     pid_t child = ShowBox(MB_OK);
     Window box = FindBox();
     ASSERT_NE(box, None);
-    SendDeleteWindow(box);
+    SendDeleteWindow(TestDisplay(), box);
     EXPECT_EQ(Wait(child), IDOK);
 }
 

@@ -293,7 +293,7 @@ TEST_F(WindowTest, GetMessageWaitsForWhatComesLater)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         // A connection of its own: the parent's must not be shared.
         Display* display = XOpenDisplay(TestServerName().c_str());
-        SendDeleteWindow(xid, display);
+        SendDeleteWindow(display, xid);
         XCloseDisplay(display);
         _exit(0);
     }
@@ -330,7 +330,7 @@ TEST_F(WindowTest, CloseButtonBecomesCloseThenDestroy)
 {
     HWND window = MakeShown();
     Window xid = window->xid;
-    SendDeleteWindow(xid);
+    SendDeleteWindow(TestDisplay(), xid);
     DispatchAll();
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[0].message, static_cast<UINT>(WM_CLOSE));

@@ -4,12 +4,11 @@
 #include "x_test_display.h"
 
 #include "x11_internal.h"
+#include "xclient.h"
 #include "xserver.h"
 
-#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <csignal>
@@ -24,11 +23,6 @@ static struct {
     Display* display;
     pid_t windowManager;
 } testX;
-
-static int IgnoreXError(Display*, XErrorEvent*)
-{
-    return 0;
-}
 
 namespace {
 
@@ -193,56 +187,14 @@ XWindowAttributes Attributes(Window xid)
     return attributes;
 }
 
-void SendDeleteWindow(Window xid, Display* display)
-{
-    XEvent close = {};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = xid;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, xid, False, NoEventMask, &close);
-    XSync(display, False);
-}
-
-static Window FindViewable(const char* name)
-{
-    Window root;
-    Window parent;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = None;
-    if (!XQueryTree(testX.display, DefaultRootWindow(testX.display), &root, &parent, &children, &count))
-        return None;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(testX.display, children[i], &attributes) && attributes.map_state == IsViewable &&
-            TextProperty(children[i], "WM_NAME") == name)
-            found = children[i];
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
 Window FindTopLevel(const char* name, int timeoutMs)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        Window found = FindViewable(name);
-        if (found || std::chrono::steady_clock::now() > deadline)
-            return found;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return WaitForTopLevelWindow(testX.display, name, true, timeoutMs);
 }
 
 void FakeKey(KeySym keysym, bool press)
 {
-    KeyCode keycode = XKeysymToKeycode(testX.display, keysym);
-    ASSERT_NE(keycode, 0) << "no key for keysym " << keysym;
-    XTestFakeKeyEvent(testX.display, keycode, press, CurrentTime);
-    XSync(testX.display, False);
+    ASSERT_TRUE(SendFakeKey(testX.display, keysym, press)) << "no key for keysym " << keysym;
 }
 
 void TapKey(KeySym keysym)
@@ -253,8 +205,5 @@ void TapKey(KeySym keysym)
 
 void SetNumLock(bool on)
 {
-    unsigned int mask = XkbKeysymToModifiers(testX.display, XK_Num_Lock);
-    ASSERT_NE(mask, 0u);
-    XkbLockModifiers(testX.display, XkbUseCoreKbd, mask, on ? mask : 0);
-    XSync(testX.display, False);
+    ASSERT_TRUE(SetNumLock(testX.display, on)) << "NumLock " << (on ? "on" : "off");
 }

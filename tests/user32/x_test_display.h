@@ -4,6 +4,8 @@
 #ifndef TEXFILTER_TESTS_USER32_X_TEST_DISPLAY_H
 #define TEXFILTER_TESTS_USER32_X_TEST_DISPLAY_H
 
+#include "xclient.h"
+
 #include <X11/Xlib.h>
 
 #include <string>
@@ -27,14 +29,12 @@ bool HasAtom(Window xid, const char* property, const char* atom);
 
 XWindowAttributes Attributes(Window xid);
 
-// Sends WM_DELETE_WINDOW as a window manager does for the close button,
-// through the test's connection or another one.
-void SendDeleteWindow(Window xid, Display* display = TestDisplay());
-
 // The viewable top-level window with this WM_NAME, waiting up to timeoutMs.
 Window FindTopLevel(const char* name, int timeoutMs);
 
-// Keys through XTest, processed by the server before they return.
+// Keys through XTest and NumLock on the test's connection, processed by the
+// server before they return; see xclient.h for the rest of what the test
+// does as an X client (SendDeleteWindow among it).
 void FakeKey(KeySym keysym, bool press);
 void TapKey(KeySym keysym);
 void SetNumLock(bool on);

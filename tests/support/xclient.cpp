@@ -1,0 +1,106 @@
+#include "xclient.h"
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <thread>
+
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+static std::vector<Window> TopLevelWindows(Display* display)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> windows;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        windows.assign(children, children + count);
+        if (children)
+            XFree(children);
+    }
+    return windows;
+}
+
+// WM_NAME as Xlib reads it: STRING only, the type a window's title is set as.
+static std::string WindowName(Display* display, Window window)
+{
+    char* name = nullptr;
+    std::string text;
+    if (XFetchName(display, window, &name) && name) {
+        text = name;
+        XFree(name);
+    }
+    return text;
+}
+
+Window FindTopLevelWindow(Display* display, const char* name, bool viewable)
+{
+    for (Window window : TopLevelWindows(display)) {
+        if (WindowName(display, window) != name)
+            continue;
+        XWindowAttributes attributes;
+        if (!viewable || (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable))
+            return window;
+    }
+    return 0;
+}
+
+Window WaitForTopLevelWindow(Display* display, const char* name, bool viewable, int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (Window window = FindTopLevelWindow(display, name, viewable))
+            return window;
+        if (std::chrono::steady_clock::now() > deadline)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::vector<std::string> TopLevelWindowNames(Display* display)
+{
+    std::vector<std::string> names;
+    for (Window window : TopLevelWindows(display))
+        names.push_back(WindowName(display, window));
+    return names;
+}
+
+void SendDeleteWindow(Display* display, Window window)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+int SendFakeKey(Display* display, KeySym keysym, bool press)
+{
+    KeyCode code = XKeysymToKeycode(display, keysym);
+    if (!code)
+        return 0;
+    XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
+    XSync(display, False);
+    return 1;
+}
+
+int SetNumLock(Display* display, bool on)
+{
+    unsigned int mask = XkbKeysymToModifiers(display, XK_Num_Lock);
+    if (!mask)
+        return 0;
+    XkbLockModifiers(display, XkbUseCoreKbd, mask, on ? mask : 0);
+    XkbStateRec state;
+    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success)
+        return 0;
+    return ((state.locked_mods & mask) != 0) == on;
+}

@@ -1,0 +1,38 @@
+// What a test does as an X client of its own, beside the program or the
+// layer under test: finding their windows, closing them as a window manager
+// would, and typing through XTest. Every call takes the test's connection.
+#ifndef TEXFILTER_TESTS_XCLIENT_H
+#define TEXFILTER_TESTS_XCLIENT_H
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <vector>
+
+// How long the waits give a window to appear: a sanitizer build is slow.
+const int kXWaitMs = 15000;
+
+// An error handler for the test's connection: the windows it asks about
+// belong to others and can vanish between two requests (the program replaces
+// its window when it sets the pixel format), which must not end the test.
+int IgnoreXError(Display* display, XErrorEvent* error);
+
+// A top-level window (a child of the root) whose WM_NAME is name; with
+// viewable set only one that is mapped. 0 when there is none.
+Window FindTopLevelWindow(Display* display, const char* name, bool viewable = true);
+// The same, polling until one appears; 0 after the timeout.
+Window WaitForTopLevelWindow(Display* display, const char* name, bool viewable = true, int timeoutMs = kXWaitMs);
+// Every top-level window's WM_NAME ("" for none), for failure messages.
+std::vector<std::string> TopLevelWindowNames(Display* display);
+
+// The window manager's close request, as the caption's close button sends it.
+void SendDeleteWindow(Display* display, Window window);
+
+// Presses (press set) or releases the key of this keysym through XTest; the
+// server has processed it on return. 0 when no key has the keysym.
+int SendFakeKey(Display* display, KeySym keysym, bool press);
+// Locks or unlocks NumLock on the server's keyboard, without a key event;
+// 1 when it is as asked.
+int SetNumLock(Display* display, bool on);
+
+#endif
