@@ -2,14 +2,11 @@
 // header into a layout whose every part is known to lie inside the data, then
 // decode rows with one loop per pixel format.
 #include "platform/dib/dib.h"
+#include "platform/dib/pixels.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -25,9 +22,17 @@ enum Compression : uint32_t {
     BI_ALPHABITFIELDS = 6,
 };
 
-// An RLE stream may leave pixels out, so a tiny file can claim a huge picture;
-// past this many pixels per stream byte the claim is not believed.
-const uint64_t rlePixelsPerByte = 4096;
+// An RLE stream may leave pixels out (end of line, delta, end of bitmap), so
+// a tiny file can claim a huge picture. A stream that codes every pixel gets
+// at most 255 pixels from a two-byte run, under 128 a byte, and encoders'
+// files hold a few pixels a byte; so past its first rleFreePixels (3 MB of
+// output, which a mostly blank small picture may skip freely) a picture needs
+// a stream byte for every rlePixelsPerByte pixels. That keeps the block within
+// 768 times the file, as an uncompressed picture's is within 24 times; no
+// fixed ceiling beyond that, so any picture the file backs still decodes, and
+// one too big for the machine is "Out of memory." when its block is refused.
+const uint64_t rlePixelsPerByte = 256;
+const uint64_t rleFreePixels = uint64_t(1) << 20;
 
 // One colour channel of a 16- or 32-bit pixel: the mask's bits after the
 // shift, cut to the top eight, widened to 8 bits by bit replication.
@@ -169,7 +174,10 @@ DibStatus ParseLayout(const unsigned char* data, size_t size, Layout* layout)
     size_t available = size - layout->pixelStart;
     uint64_t rowBytes = (uint64_t(layout->width) * layout->bitCount + 31) / 32 * 4;
     if (layout->compression == BI_RLE8 || layout->compression == BI_RLE4) {
-        if (uint64_t(layout->width) * layout->height / rlePixelsPerByte > available) return DIB_CONVERSION_ERROR;
+        uint64_t pixels = uint64_t(layout->width) * layout->height;
+        if (pixels > rleFreePixels && (pixels + rlePixelsPerByte - 1) / rlePixelsPerByte > available) {
+            return DIB_CONVERSION_ERROR;
+        }
     } else if (rowBytes > available || uint64_t(layout->height) > available / rowBytes) {
         return DIB_CONVERSION_ERROR;
     }
@@ -342,21 +350,6 @@ DibStatus DecodeRle(const unsigned char* data, size_t size, const Layout& layout
     return DIB_OK;
 }
 
-// A large picture's block asks for huge pages where the system grants them
-// on request: writing a fresh block costs a page fault per 4 KiB otherwise,
-// which for a 48 MB picture is more than decoding it.
-unsigned char* AllocatePixels(size_t size)
-{
-    unsigned char* block = static_cast<unsigned char*>(malloc(size));
-#ifdef MADV_HUGEPAGE
-    const uintptr_t hugePage = uintptr_t(2) << 20;
-    uintptr_t first = (reinterpret_cast<uintptr_t>(block) + hugePage - 1) & ~(hugePage - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(hugePage - 1);
-    if (block != nullptr && end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#endif
-    return block;
-}
-
 }
 
 DibStatus DibDecode(const unsigned char* data, size_t size, RgbImage** image)
@@ -380,7 +373,7 @@ DibStatus DibDecode(const unsigned char* data, size_t size, RgbImage** image)
     uint64_t outBytes = uint64_t(layout.width) * 3 * uint64_t(layout.height);
     if (outBytes > PTRDIFF_MAX) return DIB_OUT_OF_MEMORY;
     RgbImage* result = static_cast<RgbImage*>(malloc(sizeof(RgbImage)));
-    unsigned char* pixels = AllocatePixels(outBytes);
+    unsigned char* pixels = DibAllocatePixels(outBytes);
     if (result == nullptr || pixels == nullptr) {
         free(result);
         free(pixels);

@@ -105,3 +105,14 @@ Bytes EncodeRows(const BmpHeader& h, PixelFormat format, const std::vector<Rgb>&
     }
     return out;
 }
+
+Bytes SparseRle8(int32_t height, size_t bytes)
+{
+    Bytes out = {3, 0, 0, 0};
+    for (int32_t left = height - 1; left > 0; left -= 255) {
+        out.insert(out.end(), {0, 2, 0, Bytes::value_type(std::min(left, 255))});
+    }
+    out.insert(out.end(), {0, 1});
+    out.resize(std::max(bytes, out.size()), 0);
+    return out;
+}

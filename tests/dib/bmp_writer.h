@@ -4,6 +4,7 @@
 #ifndef TEXFILTER_TESTS_DIB_BMP_WRITER_H
 #define TEXFILTER_TESTS_DIB_BMP_WRITER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,5 +38,10 @@ enum PixelFormat { INDEXED, RGB555, RGB565, BGR24, BGRX32, XBGR32 };
 // every row padded to 4 bytes. INDEXED stores each colour's position in the
 // header's table.
 Bytes EncodeRows(const BmpHeader& header, PixelFormat format, const std::vector<Rgb>& picture);
+
+// An 8-bit run-length stream for a picture `height` rows high: three pixels of
+// table entry 0 at the start of the bottom row, an end of line, deltas that
+// skip every other row, an end of bitmap, and zeros after it up to `bytes`.
+Bytes SparseRle8(int32_t height, size_t bytes);
 
 #endif

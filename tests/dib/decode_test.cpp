@@ -232,6 +232,46 @@ TEST(DibDecode, HandMadePixelData)
     }
 }
 
+struct RleSizeCase {
+    const char* name;
+    int width;
+    int height;
+    size_t streamBytes;
+    DibStatus expected;
+};
+
+// A run-length stream that skips pixels must still have a byte for every 256
+// pixels of the picture beyond its first 1024 x 1024.
+const RleSizeCase rleSizeCases[] = {
+    {"1024 x 1024 in 32 bytes", 1024, 1024, 32, DIB_OK},
+    {"1025 x 1024 in 32 bytes", 1025, 1024, 32, DIB_CONVERSION_ERROR},
+    {"2048 x 1024 at 256 pixels a byte", 2048, 1024, 8192, DIB_OK},
+    {"2048 x 1024 one byte short of 256 pixels a byte", 2048, 1024, 8191, DIB_CONVERSION_ERROR},
+};
+
+TEST(DibDecode, RunLengthStreamBacksThePictureSize)
+{
+    for (const RleSizeCase& c : rleSizeCases) {
+        SCOPED_TRACE(c.name);
+        BmpHeader h;
+        h.width = c.width;
+        h.height = c.height;
+        h.bitCount = 8;
+        h.compression = BI_RLE8;
+        h.table = {colours[2]};
+        Bytes file = WriteBmp(h, SparseRle8(c.height, c.streamBytes));
+        if (c.expected == DIB_OK) {
+            std::vector<Rgb> expected(size_t(c.width) * c.height, Rgb{0, 0, 0});
+            std::fill_n(expected.begin(), 3, colours[2]);
+            EXPECT_TRUE(DecodesTo(file, c.width, c.height, expected));
+        } else {
+            RgbImage* image = nullptr;
+            EXPECT_EQ(DibDecode(file.data(), file.size(), &image), c.expected);
+            EXPECT_EQ(image, nullptr);
+        }
+    }
+}
+
 // Each file is decoded from a heap block of exactly its size, cut at every
 // byte, so that a read past the end shows under AddressSanitizer.
 TEST(DibDecode, EveryCutStaysInsideTheFile)

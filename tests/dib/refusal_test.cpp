@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,6 +44,14 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 }
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+const bool addressSanitizer = true;
+#elif defined(__has_feature)
+const bool addressSanitizer = __has_feature(address_sanitizer);
+#else
+const bool addressSanitizer = false;
+#endif
 
 const char* const unknownFormat = "Unknown DIB file format.";
 const char* const conversionError = "Image file conversion error.";
@@ -157,6 +167,8 @@ const Refusal refusals[] = {
     {"sizes overflowing 64 bits", CONTENT, Valid(Header(INT32_MAX, INT32_MAX, 32)), conversionError},
     {"60000 x 60000 in a small file", CONTENT, Valid(Header(60000, 60000, 24)), conversionError},
     {"60000 x 60000 run-length coded", CONTENT, Rle8(60000, 60000, {0, 1}), conversionError},
+    {"60000 x 60000 run-length coded, a byte short of 256 pixels a byte", CONTENT,
+     Rle8(60000, 60000, SparseRle8(60000, size_t(60000) * 60000 / 256 - 1)), conversionError},
     {"2 bits", CONTENT, Valid(Header(4, 2, 2)), conversionError},
     {"0 bits", CONTENT, Valid(Header(4, 2, 0)), conversionError},
     {"64 bits", CONTENT, Valid(Header(4, 2, 64)), conversionError},
@@ -227,6 +239,56 @@ TEST_F(LoadDibImageTest, DeviceCannotBeOpened)
     EXPECT_EQ(LoadDibImage("/dev/zero"), nullptr);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Failed to open DIB file /dev/zero.\n");
+}
+
+// The address space the process has mapped, in bytes.
+size_t AddressSpaceInUse()
+{
+    unsigned long pages = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0;
+    if (fscanf(statm, "%lu", &pages) != 1) pages = 0;
+    fclose(statm);
+    return pages * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// A valid picture whose pixel block the process has no room for: a child
+// caps its address space 32 MB above what it uses, maps the 4 MB file and
+// asks for a 96 MB block, then sends back the boxes it showed.
+TEST_F(LoadDibImageTest, OutOfMemory)
+{
+    if (addressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap leaves";
+    BmpHeader h = Header(8192, 4096, 1);
+    h.table = {{0, 0, 0}, {255, 255, 255}};
+    std::string path = Make("large.bmp", CONTENT, WriteBmp(h, Bytes(size_t(8192) / 8 * 4096, 0x55)));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        close(fds[0]);
+        std::string report = "no address space in use";
+        size_t inUse = AddressSpaceInUse();
+        struct rlimit limit;
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = inUse + (size_t(32) << 20);
+        if (inUse != 0 && setrlimit(RLIMIT_AS, &limit) == 0) {
+            RgbImage* image = LoadDibImage(path.c_str());
+            report = image != nullptr ? "decoded" : "";
+            for (const Box& box : boxes) report += box.text + "|" + box.caption + "\n";
+        }
+        bool sent = write(fds[1], report.data(), report.size()) == ssize_t(report.size());
+        _exit(sent ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(report, "Out of memory.|Error\n");
 }
 
 TEST_F(LoadDibImageTest, LoadsWithoutBox)

@@ -1,0 +1,23 @@
+#include "platform/dib/pixels.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+// A large picture's block asks for huge pages where the system grants them
+// on request: writing a fresh block costs a page fault per 4 KiB otherwise,
+// which for a 48 MB picture is more than decoding it.
+unsigned char* DibAllocatePixels(size_t size)
+{
+    unsigned char* block = static_cast<unsigned char*>(malloc(size));
+#ifdef MADV_HUGEPAGE
+    const uintptr_t hugePage = uintptr_t(2) << 20;
+    uintptr_t first = (reinterpret_cast<uintptr_t>(block) + hugePage - 1) & ~(hugePage - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(hugePage - 1);
+    if (block != nullptr && end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+    return block;
+}
