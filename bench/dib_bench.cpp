@@ -1,9 +1,11 @@
 // Decoding speed of the BMP loader from memory, in output bytes per second,
-// with the two figures it is judged by, measured in the same run: a fresh
-// block of the output's size (malloc, write every byte, free), which is what
-// the page faults of a new picture cost at the least, and stb_image decoding
-// the same file.
+// against figures measured in the same run: a fresh block of the output's
+// size (allocate, write every byte, free), which is what the page faults of a
+// new picture cost at the least, both as a plain malloc and as the loader
+// allocates its pixel block (with huge pages where the system grants them),
+// and stb_image decoding the same file.
 #include "platform/dib/dib.h"
+#include "platform/dib/pixels.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
@@ -59,10 +61,19 @@ std::vector<unsigned char> MakeFile(int bits)
     return file;
 }
 
-void FreshBlock(benchmark::State& state)
+unsigned char* PlainBlock(size_t size)
+{
+    return static_cast<unsigned char*>(malloc(size));
+}
+
+void FreshBlock(benchmark::State& state, unsigned char* (*allocate)(size_t))
 {
     for (auto _ : state) {
-        unsigned char* block = static_cast<unsigned char*>(malloc(outputBytes));
+        unsigned char* block = allocate(outputBytes);
+        if (block == nullptr) {
+            state.SkipWithError("no memory for the block");
+            break;
+        }
         memset(block, 0x5A, outputBytes);
         benchmark::DoNotOptimize(block);
         benchmark::ClobberMemory();
@@ -119,17 +130,19 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        double fresh = seconds["fresh_block"];
-        printf("\n%-6s %12s %12s %12s %14s %12s\n", "depth", "ms/picture", "GB/s out", "x fresh block",
-               "stb ms", "stb / ours");
+        double plain = seconds["fresh_block/malloc"];
+        double loaders = seconds["fresh_block/pixels"];
+        printf("\n%-6s %11s %9s %15s %16s %9s %11s\n", "depth", "ms/picture", "GB/s out", "x malloc block",
+               "x loader's block", "stb ms", "stb / ours");
         for (int bits : depths) {
             double ours = seconds["dib/" + std::to_string(bits)];
             double stb = seconds["stb/" + std::to_string(bits)];
-            if (ours <= 0 || fresh <= 0 || stb <= 0) continue;
-            printf("%-6d %12.2f %12.2f %12.2f %14.2f %12.2f\n", bits, ours * 1e3, outputBytes / ours / 1e9,
-                   ours / fresh, stb * 1e3, stb / ours);
+            if (ours <= 0 || plain <= 0 || loaders <= 0 || stb <= 0) continue;
+            printf("%-6d %11.2f %9.2f %15.2f %16.2f %9.2f %11.2f\n", bits, ours * 1e3, outputBytes / ours / 1e9,
+                   ours / plain, ours / loaders, stb * 1e3, stb / ours);
         }
-        printf("fresh block of %zu bytes: %.2f ms, %.2f GB/s\n", outputBytes, fresh * 1e3, outputBytes / fresh / 1e9);
+        printf("fresh block of %zu bytes: malloc %.2f ms (%.2f GB/s), as the loader allocates %.2f ms (%.2f GB/s)\n",
+               outputBytes, plain * 1e3, outputBytes / plain / 1e9, loaders * 1e3, outputBytes / loaders / 1e9);
     }
 
 private:
@@ -143,7 +156,8 @@ int main(int argc, char** argv)
     std::map<int, std::vector<unsigned char>> files;
     for (int bits : depths) files[bits] = MakeFile(bits);
     std::vector<benchmark::internal::Benchmark*> all;
-    all.push_back(benchmark::RegisterBenchmark("fresh_block", FreshBlock));
+    all.push_back(benchmark::RegisterBenchmark("fresh_block/malloc", FreshBlock, PlainBlock));
+    all.push_back(benchmark::RegisterBenchmark("fresh_block/pixels", FreshBlock, DibAllocatePixels));
     for (int bits : depths) {
         std::string name = std::to_string(bits);
         all.push_back(benchmark::RegisterBenchmark(("dib/" + name).c_str(), DibDecodeFile, &files[bits]));
