@@ -2,14 +2,24 @@
 // GetSystemMetrics reports. A change is temporary, as a CDS_FULLSCREEN change
 // is in Win32: the first mode is remembered once and restored by
 // ChangeDisplaySettingsA(NULL, 0) or, at the latest, when the process exits.
+// A process killed by a signal or a crash runs no exit code, so the first
+// change also starts a watcher process that outlives the program and puts
+// the first mode back if the program ends leaving the display changed.
 #include "faults.h"
 #include "x11_internal.h"
 
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -33,13 +43,45 @@ struct ScreenSize {
 
 }  // namespace
 
+// What the program tells the watcher: the display is left changed, or it
+// shows the first mode again.
+const char kChanged = 'c';
+const char kRestored = 'r';
+
 static struct {
     bool saved;
     bool changed;
     bool exitHookInstalled;
     OutputState original;
     ScreenSize originalScreen;
+    int watcher = -1;         // the program's end of the socket to the watcher
+    char told;                // the state the watcher was last told
+    std::string displayName;  // for the watcher's own connection
+    int trappedError;         // seen inside a bracket opened by BeginTrap
 } displayModes;
+
+static int OnTrappedError(Display*, XErrorEvent* event)
+{
+    displayModes.trappedError = event->error_code;
+    return 0;
+}
+
+// Brackets requests that may fail, as X11BeginTrap and X11EndTrap do, on any
+// connection: the watcher restores the mode on one of its own, and must never
+// touch the program's.
+static XErrorHandler BeginTrap(Display* display)
+{
+    XSync(display, False);
+    displayModes.trappedError = 0;
+    return XSetErrorHandler(OnTrappedError);
+}
+
+static int EndTrap(Display* display, XErrorHandler previous)
+{
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return displayModes.trappedError;
+}
 
 static bool HaveRandr(Display* display)
 {
@@ -53,9 +95,9 @@ static XRRScreenResources* Resources(Display* display)
 {
     if (!HaveRandr(display))
         return nullptr;
-    X11BeginTrap();
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, RootWindow(display, X11ScreenNumber()));
-    if (X11EndTrap() != 0 && resources) {
+    XErrorHandler previous = BeginTrap(display);
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    if (EndTrap(display, previous) != 0 && resources) {
         XRRFreeScreenResources(resources);
         return nullptr;
     }
@@ -84,7 +126,7 @@ static bool IsSideways(Rotation rotation)
 // The primary output, or else the first connected output with a CRTC.
 static bool ReadOutput(Display* display, XRRScreenResources* resources, OutputState* state)
 {
-    RROutput primary = XRRGetOutputPrimary(display, RootWindow(display, X11ScreenNumber()));
+    RROutput primary = XRRGetOutputPrimary(display, DefaultRootWindow(display));
     for (int i = primary ? -1 : 0; i < resources->noutput; ++i) {
         RROutput output = i < 0 ? primary : resources->outputs[i];
         XRROutputInfo* info = XRRGetOutputInfo(display, resources, output);
@@ -122,7 +164,7 @@ static bool ReadOutput(Display* display, XRRScreenResources* resources, OutputSt
 static ScreenSize CurrentScreenSize(Display* display)
 {
     // Xlib's screen record is not updated without RandR events; ask again.
-    int screen = X11ScreenNumber();
+    int screen = DefaultScreen(display);
     ScreenSize size = {DisplayWidth(display, screen), DisplayHeight(display, screen), DisplayWidthMM(display, screen),
                        DisplayHeightMM(display, screen)};
     Window root = 0;
@@ -165,9 +207,9 @@ static ScreenSize ScreenFor(Display* display, XRRScreenResources* resources, con
 static bool ApplyMode(Display* display, XRRScreenResources* resources, const OutputState& state, RRMode mode,
                       const ScreenSize& screen)
 {
-    Window root = RootWindow(display, X11ScreenNumber());
+    Window root = DefaultRootWindow(display);
     ScreenSize current = CurrentScreenSize(display);
-    X11BeginTrap();
+    XErrorHandler previous = BeginTrap(display);
     if (screen.width > current.width || screen.height > current.height)
         XRRSetScreenSize(display, root, std::max(screen.width, current.width), std::max(screen.height, current.height),
                          std::max(screen.widthMM, current.widthMM), std::max(screen.heightMM, current.heightMM));
@@ -176,7 +218,7 @@ static bool ApplyMode(Display* display, XRRScreenResources* resources, const Out
                                      static_cast<int>(state.outputs.size()));
     if (status == RRSetConfigSuccess)
         XRRSetScreenSize(display, root, screen.width, screen.height, screen.widthMM, screen.heightMM);
-    return X11EndTrap() == 0 && status == RRSetConfigSuccess;
+    return EndTrap(display, previous) == 0 && status == RRSetConfigSuccess;
 }
 
 // Width, height and refresh rate asked of a mode; 0 for what was not asked.
@@ -193,20 +235,133 @@ static bool ModeMatches(const XRRModeInfo& mode, Rotation rotation, const ModeRe
            (request.refresh == 0 || static_cast<int>(std::lround(RefreshRate(mode))) == request.refresh);
 }
 
+// Puts the first mode back, on the program's connection or the watcher's.
+static bool ApplyOriginalMode(Display* display)
+{
+    XRRScreenResources* resources = Resources(display);
+    if (!resources)
+        return false;
+    bool ok = ApplyMode(display, resources, displayModes.original, displayModes.original.mode,
+                        displayModes.originalScreen);
+    XRRFreeScreenResources(resources);
+    return ok;
+}
+
+// In the watcher, straight after fork: the program's descriptors (its X
+// connection, its end of the socket, its terminal) are closed, `keep`
+// becomes descriptor 3 and /dev/null stands in for 0, 1 and 2. Calls that
+// are safe in the child of a process with threads only.
+static void DropDescriptors(int keep)
+{
+    if (keep != 3)
+        dup2(keep, 3);
+    if (close_range(4, ~0u, 0) != 0) {
+        rlimit limit = {};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        for (rlim_t fd = 4; fd < limit.rlim_cur; ++fd)
+            close(static_cast<int>(fd));
+    }
+    int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd) {
+        if (null < 0)
+            close(fd);
+        else if (null != fd)
+            dup2(null, fd);
+    }
+    if (null > 2)
+        close(null);
+}
+
+static void SetSignal(int number, void (*action)(int))
+{
+    struct sigaction disposition = {};
+    disposition.sa_handler = action;
+    sigaction(number, &disposition, nullptr);
+}
+
+// The watcher. It leaves the program's session, so the terminal's Ctrl+C
+// and hangup reach the program only; it reads what the program tells it
+// until the program has gone (end of file: the program exited, was killed or
+// crashed), then puts the first mode back if the program left the display
+// changed. Until then it makes only calls that are safe after fork.
+[[noreturn]] static void Watch(int socket)
+{
+    setsid();
+    SetSignal(SIGINT, SIG_IGN);
+    SetSignal(SIGHUP, SIG_IGN);
+    SetSignal(SIGPIPE, SIG_IGN);
+    SetSignal(SIGALRM, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    DropDescriptors(socket);
+    char state = kChanged;  // started just before the first change
+    char received[64];
+    for (;;) {
+        ssize_t count = read(3, received, sizeof received);
+        if (count > 0)
+            state = received[count - 1];
+        else if (count == 0 || errno != EINTR)
+            break;
+    }
+    if (state == kChanged) {
+        // A server that stops answering must not keep the watcher forever.
+        alarm(10);
+        if (Display* display = XOpenDisplay(displayModes.displayName.c_str())) {
+            ApplyOriginalMode(display);
+            XCloseDisplay(display);
+        }
+    }
+    _exit(0);
+}
+
+static void StartWatcher(Display* display)
+{
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return;
+    displayModes.displayName = DisplayString(display);
+    pid_t pid = fork();
+    if (pid == 0)
+        Watch(ends[1]);
+    close(ends[1]);
+    if (pid < 0) {
+        close(ends[0]);
+        return;
+    }
+    displayModes.watcher = ends[0];
+    displayModes.told = kChanged;
+}
+
+// Tells the watcher whether the display is left changed; the first change
+// starts it, and a change after a watcher has gone starts another.
+static void TellWatcher(Display* display, char state)
+{
+    if (displayModes.watcher >= 0 && state != displayModes.told) {
+        ssize_t sent;
+        do
+            sent = send(displayModes.watcher, &state, 1, MSG_NOSIGNAL);
+        while (sent < 0 && errno == EINTR);
+        if (sent == 1) {
+            displayModes.told = state;
+        } else {
+            close(displayModes.watcher);
+            displayModes.watcher = -1;
+        }
+    }
+    if (displayModes.watcher < 0 && state == kChanged)
+        StartWatcher(display);
+}
+
 static LONG RestoreOriginalMode()
 {
     Display* display = X11Connection();
     if (!displayModes.changed || !display)
         return DISP_CHANGE_SUCCESSFUL;
-    XRRScreenResources* resources = Resources(display);
-    if (!resources)
-        return DISP_CHANGE_FAILED;
-    bool ok = ApplyMode(display, resources, displayModes.original, displayModes.original.mode,
-                        displayModes.originalScreen);
-    XRRFreeScreenResources(resources);
-    if (!ok)
+    if (!ApplyOriginalMode(display))
         return DISP_CHANGE_FAILED;
     displayModes.changed = false;
+    TellWatcher(display, kRestored);
     return DISP_CHANGE_SUCCESSFUL;
 }
 
@@ -219,7 +374,7 @@ static void RestoreAtExit()
 // pixel of its own depth (32 on a depth-24 screen).
 static bool CanShowDepth(Display* display, int bits)
 {
-    int screen = X11ScreenNumber();
+    int screen = DefaultScreen(display);
     XVisualInfo pattern = {};
     pattern.screen = screen;
     pattern.depth = bits;
@@ -271,12 +426,18 @@ static LONG SwitchMode(Display* display, const ModeRequest& request)
             }
             ScreenSize screen = ScreenFor(display, resources, current, request.width, request.height,
                                           displayModes.originalScreen);
-            if (!ApplyMode(display, resources, current, mode->id, screen)) {
+            // Told before the change: a program killed during it still has
+            // the first mode put back.
+            TellWatcher(display, kChanged);
+            bool applied = ApplyMode(display, resources, current, mode->id, screen);
+            if (applied)
+                displayModes.changed = mode->id != displayModes.original.mode;
+            TellWatcher(display, displayModes.changed ? kChanged : kRestored);
+            if (!applied) {
                 result = DISP_CHANGE_FAILED;
                 break;
             }
             result = DISP_CHANGE_SUCCESSFUL;
-            displayModes.changed = mode->id != displayModes.original.mode;
             if (!displayModes.exitHookInstalled) {
                 displayModes.exitHookInstalled = true;
                 std::atexit(RestoreAtExit);

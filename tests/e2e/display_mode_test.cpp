@@ -2,13 +2,17 @@
 // driver, which starts at 1024x768 and also offers 800x600 and 640x480.
 // While the program runs the screen is in its mode; once it has exited the
 // screen is back at 1024x768, also after a start that failed past the
-// mode change.
+// mode change and after the program was killed.
 #include "harness.h"
 
 #include "startup_log.h"
 #include "xorg_dummy.h"
 
 #include <X11/extensions/Xrandr.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 namespace {
 
@@ -57,6 +61,18 @@ protected:
     }
 
     std::string IniPath() const { return RealPath(runDir) + "\\main.ini"; }
+
+    // Polls ScreenSize until it is `size`; what it was last.
+    std::string WaitForScreenSize(const std::string& size)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDefaultTimeoutMs);
+        std::string shown = ScreenSize();
+        while (shown != size && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            shown = ScreenSize();
+        }
+        return shown;
+    }
 
     XorgDummy xorg;
 };
@@ -119,6 +135,20 @@ TEST_F(XorgProgramTest, FailedStartAfterTheModeChangeRestoresTheMode)
     EXPECT_TRUE(EndsWith(ReadLog(), "...calling CDS\n...creating window\n===FAILED\nCleaning up & exit\n"))
         << Diagnostics();
     EXPECT_EQ(ScreenSize(), "1024x768");
+}
+
+// Killed, the program runs none of its own clean-up; the screen still goes
+// back, as it does however a process with a fullscreen mode ends on Win32.
+TEST_F(XorgProgramTest, KilledProgramStillGetsTheFirstModeBack)
+{
+    WriteRunFile("main.ini", "[main]\nwidth=800\nheight=600\nfullscr=1\n");
+    ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
+    ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
+    ASSERT_NE(FindWindow("OpenGL Test"), 0u) << Diagnostics();
+    EXPECT_EQ(ScreenSize(), "800x600");
+    KillProcess(&program);
+    EXPECT_EQ(program.exitCode, 128 + SIGKILL);
+    EXPECT_EQ(WaitForScreenSize("1024x768"), "1024x768");
 }
 
 // The screen has depth 24 and no visual of 16 bits: a windowed start that

@@ -1,7 +1,7 @@
 // Real display-mode changes on a private Xorg with the dummy driver, whose
 // output offers 1024x768 (current), 800x600, 640x480 and more. Each change
 // runs in a child process, as the program would, so that what happens when
-// it exits can be seen from outside.
+// it exits, or is killed, can be seen from outside.
 #include <gtest/gtest.h>
 
 #include "win32.h"
@@ -10,12 +10,25 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct Size {
     int width, height;
@@ -50,6 +63,56 @@ bool ShownSize(const char* name, Size* mode, Size* root)
     return ok;
 }
 
+// Sets the screen to one of its sizes on a connection of our own, as another
+// client (the user's settings) would.
+bool SetScreenSize(const char* name, int width, int height)
+{
+    Display* display = XOpenDisplay(name);
+    if (!display)
+        return false;
+    Window root = DefaultRootWindow(display);
+    XRRScreenConfiguration* config = XRRGetScreenInfo(display, root);
+    bool ok = false;
+    if (config) {
+        int count = 0;
+        XRRScreenSize* sizes = XRRConfigSizes(config, &count);
+        Rotation rotation = 0;
+        XRRConfigCurrentConfiguration(config, &rotation);
+        for (int i = 0; i < count && !ok; ++i)
+            if (sizes[i].width == width && sizes[i].height == height)
+                ok = XRRSetScreenConfig(display, config, root, i, rotation, CurrentTime) == Success;
+        XRRFreeScreenConfigInfo(config);
+    }
+    XCloseDisplay(display);
+    return ok;
+}
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> ChildrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return children;
+    while (dirent* entry = readdir(proc)) {
+        pid_t pid = std::atoi(entry->d_name);
+        if (pid <= 0)
+            continue;
+        std::ifstream file(std::string("/proc/") + entry->d_name + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // The command name may hold spaces and parentheses; the state and the
+        // parent follow the last ')'.
+        size_t nameEnd = stat.rfind(')');
+        char state = 0;
+        int ppid = 0;
+        if (nameEnd != std::string::npos && std::sscanf(stat.c_str() + nameEnd + 1, " %c %d", &state, &ppid) == 2 &&
+            ppid == parent)
+            children.push_back(pid);
+    }
+    closedir(proc);
+    return children;
+}
+
 // In the child: a failed check ends it with 1 and says why.
 void Check(bool condition, const char* what)
 {
@@ -82,10 +145,29 @@ LONG Change(int width, int height, int bits = 32, int refresh = 0)
     return ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
 }
 
+// Reaps a child: its exit code, or 128 + the signal that ended it.
+int WaitForStatus(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A child started by StartChild: its PID and the processes it had started
+// when it reported.
+struct Child {
+    pid_t pid = 0;
+    std::vector<pid_t> children;
+    int exitOrder = -1;  // the test's end of the pipe the child waits on
+};
+
 class XorgModes : public testing::Test {
 protected:
     void SetUp() override
     {
+        // A watcher whose program has gone comes to us, so the tests can see
+        // it end and reap it.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
         std::string why;
         if (!StartXorgDummy(&xorg, &why))
             GTEST_SKIP() << "no Xorg with the dummy driver here: " << why;
@@ -94,7 +176,12 @@ protected:
         ASSERT_EQ(mode.width, 1024);
         ASSERT_EQ(mode.height, 768);
     }
-    void TearDown() override { StopXorgDummy(&xorg); }
+    void TearDown() override
+    {
+        StopXorgDummy(&xorg);
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+    }
 
     // Runs `body` in a child on this server; its exit status.
     int RunChild(void (*body)())
@@ -106,9 +193,88 @@ protected:
             body();
             _exit(0);
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return WaitForStatus(pid);
+    }
+
+    // Runs `body` in a child on this server, in a process group of its own as
+    // a job started from a terminal is. Once `body` has passed, the child
+    // reports the processes it has started and waits: it exits (running its
+    // exit code) when the test closes child.exitOrder, unless it is killed
+    // first. child.pid is 0 when it could not start; a failed body leaves
+    // child.children empty.
+    Child StartChild(void (*body)())
+    {
+        Child child;
+        int report[2], order[2];
+        if (pipe(report) != 0)
+            return child;
+        if (pipe(order) != 0) {
+            close(report[0]);
+            close(report[1]);
+            return child;
+        }
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            close(report[0]);
+            close(order[1]);
+            setenv("DISPLAY", xorg.server.name.c_str(), 1);
+            body();
+            std::vector<pid_t> children = ChildrenOf(getpid());
+            Check(write(report[1], children.data(), children.size() * sizeof(pid_t)) >= 0, "no report");
+            close(report[1]);
+            char unused;
+            while (read(order[0], &unused, 1) < 0 && errno == EINTR) {
+            }
+            std::exit(0);
+        }
+        close(report[1]);
+        close(order[0]);
+        if (pid < 0) {
+            close(report[0]);
+            close(order[1]);
+            return child;
+        }
+        setpgid(pid, pid);
+        child.pid = pid;
+        child.exitOrder = order[1];
+        pollfd ready = {report[0], POLLIN, 0};
+        pid_t children[16];
+        ssize_t size = poll(&ready, 1, 15000) > 0 ? read(report[0], children, sizeof children) : 0;
+        if (size > 0)
+            child.children.assign(children, children + size / sizeof(pid_t));
+        close(report[0]);
+        return child;
+    }
+
+    // Ends the child: sends `signal` to its process group when one is given,
+    // then closes the pipe it waits on. Its exit status, as RunChild gives it.
+    int EndChild(Child* child, int signal = 0)
+    {
+        if (child->pid <= 0)
+            return -1;
+        if (signal)
+            kill(-child->pid, signal);
+        close(child->exitOrder);
+        int status = WaitForStatus(child->pid);
+        child->pid = 0;
+        return status;
+    }
+
+    // Polls the server until it shows this size; false after the timeout.
+    bool WaitForShown(int width, int height)
+    {
+        auto deadline = Clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            Size mode = {}, root = {};
+            if (ShownSize(xorg.server.name.c_str(), &mode, &root) && mode.width == width && mode.height == height &&
+                root.width == width && root.height == height)
+                return true;
+            if (Clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
 
     void ExpectShown(int width, int height)
@@ -123,6 +289,23 @@ protected:
 
     XorgDummy xorg;
 };
+
+// Waits for a process that has come to us to end, and reaps it; false after
+// the timeout, when it is killed so that it does not outlive the test.
+bool WaitForEnd(pid_t pid)
+{
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return true;
+        if (Clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
 
 TEST_F(XorgModes, AFullscreenChangeIsUndoneWhenTheProcessExits)
 {
@@ -170,6 +353,95 @@ TEST_F(XorgModes, OnlyModesTheOutputOffersAreTaken)
               }),
               0);
     ExpectShown(1024, 768);
+}
+
+void SwitchTo800x600()
+{
+    Check(Change(800, 600) == DISP_CHANGE_SUCCESSFUL, "800x600 refused");
+    CheckShown(800, 600, "800x600 not shown");
+}
+
+// How a child ends: the signal sent to its whole process group, as the
+// terminal sends Ctrl+C and a hangup to its job, and the status it leaves.
+struct Ending {
+    int signal, status;
+};
+
+void PrintTo(const Ending& ending, std::ostream* out)
+{
+    *out << sigabbrev_np(ending.signal);
+}
+
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer reports a crash and ends the process with 1 itself.
+const int kCrashStatus = 1;
+#else
+const int kCrashStatus = 128 + SIGSEGV;
+#endif
+
+// The watcher has left the child's process group and session, and puts the
+// first mode back once the program has gone.
+class XorgModesKilled : public XorgModes, public testing::WithParamInterface<Ending> {};
+
+TEST_P(XorgModesKilled, TheWatcherPutsTheFirstModeBack)
+{
+    Child child = StartChild(SwitchTo800x600);
+    ASSERT_GT(child.pid, 0);
+    ASSERT_EQ(child.children.size(), 1u) << "one watcher, started at the change";
+    ExpectShown(800, 600);
+    EXPECT_EQ(EndChild(&child, GetParam().signal), GetParam().status);
+    EXPECT_TRUE(WaitForShown(1024, 768)) << "the mode of the killed process is left";
+    EXPECT_TRUE(WaitForEnd(child.children[0])) << "the watcher outlives its work";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, XorgModesKilled,
+                         testing::Values(Ending{SIGKILL, 128 + SIGKILL}, Ending{SIGTERM, 128 + SIGTERM},
+                                         Ending{SIGINT, 128 + SIGINT}, Ending{SIGHUP, 128 + SIGHUP},
+                                         Ending{SIGSEGV, kCrashStatus}),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                             return std::string(sigabbrev_np(info.param.signal));
+                         });
+
+TEST_F(XorgModes, AfterARestoreAndANormalExitTheWatcherEndsWithoutActing)
+{
+    Child child = StartChild([] {
+        SwitchTo800x600();
+        Check(ChangeDisplaySettingsA(nullptr, 0) == DISP_CHANGE_SUCCESSFUL, "restore failed");
+        CheckShown(1024, 768, "the first mode is not back");
+    });
+    ASSERT_GT(child.pid, 0);
+    ASSERT_EQ(child.children.size(), 1u);
+    EXPECT_EQ(EndChild(&child), 0);
+    EXPECT_TRUE(WaitForEnd(child.children[0])) << "the watcher outlives its program";
+    ExpectShown(1024, 768);
+}
+
+// The program put the first mode back itself; a size the user sets after
+// that is theirs, and the watcher of a program killed later leaves it.
+TEST_F(XorgModes, TheWatcherLeavesAModeTheProgramDidNotLeave)
+{
+    Child child = StartChild([] {
+        SwitchTo800x600();
+        Check(ChangeDisplaySettingsA(nullptr, 0) == DISP_CHANGE_SUCCESSFUL, "restore failed");
+    });
+    ASSERT_GT(child.pid, 0);
+    ASSERT_EQ(child.children.size(), 1u);
+    ASSERT_TRUE(SetScreenSize(xorg.server.name.c_str(), 640, 480));
+    EXPECT_EQ(EndChild(&child, SIGKILL), 128 + SIGKILL);
+    EXPECT_TRUE(WaitForEnd(child.children[0]));
+    ExpectShown(640, 480);
+}
+
+TEST_F(XorgModes, NoWatcherWithoutAChange)
+{
+    Child child = StartChild([] {
+        Check(Change(1024, 768) == DISP_CHANGE_SUCCESSFUL, "the current size refused");
+        Check(Change(1000, 700) == DISP_CHANGE_BADMODE, "1000x700 is no mode");
+        Check(ChangeDisplaySettingsA(nullptr, 0) == DISP_CHANGE_SUCCESSFUL, "restore failed");
+    });
+    ASSERT_GT(child.pid, 0);
+    EXPECT_TRUE(child.children.empty()) << child.children.size() << " processes started";
+    EXPECT_EQ(EndChild(&child), 0);
 }
 
 }  // namespace
