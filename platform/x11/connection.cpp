@@ -39,18 +39,28 @@ int X11ScreenNumber()
     return display ? DefaultScreen(display) : 0;
 }
 
+void X11BeginTrapOn(Display* display)
+{
+    if (display)
+        XSync(display, False);
+    connection.lastError = 0;
+}
+
+int X11EndTrapOn(Display* display)
+{
+    if (display)
+        XSync(display, False);
+    int seen = connection.lastError;
+    connection.lastError = 0;
+    return seen;
+}
+
 void X11BeginTrap()
 {
-    if (connection.display)
-        XSync(connection.display, False);
-    connection.lastError = 0;
+    X11BeginTrapOn(connection.display);
 }
 
 int X11EndTrap()
 {
-    if (connection.display)
-        XSync(connection.display, False);
-    int seen = connection.lastError;
-    connection.lastError = 0;
-    return seen;
+    return X11EndTrapOn(connection.display);
 }

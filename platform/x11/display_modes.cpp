@@ -57,31 +57,7 @@ static struct {
     int watcher = -1;         // the program's end of the socket to the watcher
     char told;                // the state the watcher was last told
     std::string displayName;  // for the watcher's own connection
-    int trappedError;         // seen inside a bracket opened by BeginTrap
 } displayModes;
-
-static int OnTrappedError(Display*, XErrorEvent* event)
-{
-    displayModes.trappedError = event->error_code;
-    return 0;
-}
-
-// Brackets requests that may fail, as X11BeginTrap and X11EndTrap do, on any
-// connection: the watcher restores the mode on one of its own, and must never
-// touch the program's.
-static XErrorHandler BeginTrap(Display* display)
-{
-    XSync(display, False);
-    displayModes.trappedError = 0;
-    return XSetErrorHandler(OnTrappedError);
-}
-
-static int EndTrap(Display* display, XErrorHandler previous)
-{
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    return displayModes.trappedError;
-}
 
 static bool HaveRandr(Display* display)
 {
@@ -95,9 +71,9 @@ static XRRScreenResources* Resources(Display* display)
 {
     if (!HaveRandr(display))
         return nullptr;
-    XErrorHandler previous = BeginTrap(display);
+    X11BeginTrapOn(display);
     XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
-    if (EndTrap(display, previous) != 0 && resources) {
+    if (X11EndTrapOn(display) != 0 && resources) {
         XRRFreeScreenResources(resources);
         return nullptr;
     }
@@ -209,7 +185,7 @@ static bool ApplyMode(Display* display, XRRScreenResources* resources, const Out
 {
     Window root = DefaultRootWindow(display);
     ScreenSize current = CurrentScreenSize(display);
-    XErrorHandler previous = BeginTrap(display);
+    X11BeginTrapOn(display);
     if (screen.width > current.width || screen.height > current.height)
         XRRSetScreenSize(display, root, std::max(screen.width, current.width), std::max(screen.height, current.height),
                          std::max(screen.widthMM, current.widthMM), std::max(screen.heightMM, current.heightMM));
@@ -218,7 +194,7 @@ static bool ApplyMode(Display* display, XRRScreenResources* resources, const Out
                                      static_cast<int>(state.outputs.size()));
     if (status == RRSetConfigSuccess)
         XRRSetScreenSize(display, root, screen.width, screen.height, screen.widthMM, screen.heightMM);
-    return EndTrap(display, previous) == 0 && status == RRSetConfigSuccess;
+    return X11EndTrapOn(display) == 0 && status == RRSetConfigSuccess;
 }
 
 // Width, height and refresh rate asked of a mode; 0 for what was not asked.

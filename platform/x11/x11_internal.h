@@ -18,6 +18,11 @@ int X11ScreenNumber();
 // own stays installed from the moment the connection is opened.
 void X11BeginTrap();
 int X11EndTrap();
+// The same bracket on another connection to the server, such as the one the
+// display-mode watcher opens after the program is gone. Our handler is in
+// force there too: it was installed before the watcher was forked.
+void X11BeginTrapOn(Display* display);
+int X11EndTrapOn(Display* display);
 
 // The record behind an HWND. Owned by the window code (window.cpp).
 struct HWND__ {
