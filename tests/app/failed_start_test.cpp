@@ -2,6 +2,7 @@
 // leaves VideoConfig as main.ini gave it; one that succeeds holds the bits
 // the driver granted, as the log reports them.
 #include "app/shell.h"
+#include "child.h"
 #include "files.h"
 #include "video/video.h"
 #include "xserver.h"
@@ -10,7 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -40,33 +41,27 @@ protected:
 
     int Start(const char* fault, Outcome* outcome)
     {
-        int fds[2];
-        if (pipe(fds) != 0)
+        std::string report;
+        int finished = RunInChild(
+            [&] {
+                Outcome result;
+                if (chdir(dir.c_str()) == 0) {
+                    setenv("DISPLAY", server.name.c_str(), 1);
+                    setenv("TEXFILTER_FAULT", fault, 1);
+                    appInstance = GetModuleHandleA(nullptr);
+                    LogOpen("system.log");
+                    ReadVideoConfig();
+                    result.created = CreateMainWindow(VideoConfig.width, VideoConfig.height, VideoConfig.fullscr);
+                    result.config = VideoConfig;
+                    LogClose();
+                }
+                return std::string(reinterpret_cast<const char*>(&result), sizeof result);
+            },
+            &report);
+        if (!finished || report.size() != sizeof *outcome)
             return 0;
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            Outcome result;
-            if (chdir(dir.c_str()) == 0) {
-                setenv("DISPLAY", server.name.c_str(), 1);
-                setenv("TEXFILTER_FAULT", fault, 1);
-                appInstance = GetModuleHandleA(nullptr);
-                LogOpen("system.log");
-                ReadVideoConfig();
-                result.created = CreateMainWindow(VideoConfig.width, VideoConfig.height, VideoConfig.fullscr);
-                result.config = VideoConfig;
-                LogClose();
-            }
-            ssize_t written = write(fds[1], &result, sizeof result);
-            _exit(written == sizeof result ? 0 : 1);
-        }
-        close(fds[1]);
-        ssize_t got = pid > 0 ? read(fds[0], outcome, sizeof *outcome) : -1;
-        close(fds[0]);
-        int status = 0;
-        if (pid > 0)
-            waitpid(pid, &status, 0);
-        return got == sizeof *outcome && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        std::memcpy(outcome, report.data(), sizeof *outcome);
+        return 1;
     }
 
     XServer server;

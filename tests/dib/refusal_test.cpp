@@ -1,6 +1,7 @@
 // Files the loader refuses, read from disk through LoadDibImage: each one gives
 // null and exactly one error box with the right text.
 #include "bmp_writer.h"
+#include "child.h"
 #include "files.h"
 #include "platform/dib/dib.h"
 #include "platform/win32.h"
@@ -9,7 +10,6 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -261,33 +261,22 @@ TEST_F(LoadDibImageTest, OutOfMemory)
     BmpHeader h = Header(8192, 4096, 1);
     h.table = {{0, 0, 0}, {255, 255, 255}};
     std::string path = Make("large.bmp", CONTENT, WriteBmp(h, Bytes(size_t(8192) / 8 * 4096, 0x55)));
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        close(fds[0]);
-        std::string report = "no address space in use";
-        size_t inUse = AddressSpaceInUse();
-        struct rlimit limit;
-        getrlimit(RLIMIT_AS, &limit);
-        limit.rlim_cur = inUse + (size_t(32) << 20);
-        if (inUse != 0 && setrlimit(RLIMIT_AS, &limit) == 0) {
-            RgbImage* image = LoadDibImage(path.c_str());
-            report = image != nullptr ? "decoded" : "";
-            for (const Box& box : boxes) report += box.text + "|" + box.caption + "\n";
-        }
-        bool sent = write(fds[1], report.data(), report.size()) == ssize_t(report.size());
-        _exit(sent ? 0 : 1);
-    }
-    close(fds[1]);
     std::string report;
-    char buffer[256];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(RunInChild(
+        [&] {
+            std::string found = "no address space in use";
+            size_t inUse = AddressSpaceInUse();
+            struct rlimit limit;
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = inUse + (size_t(32) << 20);
+            if (inUse != 0 && setrlimit(RLIMIT_AS, &limit) == 0) {
+                RgbImage* image = LoadDibImage(path.c_str());
+                found = image != nullptr ? "decoded" : "";
+                for (const Box& box : boxes) found += box.text + "|" + box.caption + "\n";
+            }
+            return found;
+        },
+        &report));
     EXPECT_EQ(report, "Out of memory.|Error\n");
 }
 

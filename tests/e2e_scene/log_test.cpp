@@ -1,5 +1,6 @@
 // What the scene's set-up writes to system.log, checked against what the
 // driver itself reports, and the run without anisotropic filtering.
+#include "child.h"
 #include "scene_view.h"
 
 #include <GL/gl.h>
@@ -7,8 +8,6 @@
 
 #include <cstdio>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #ifndef GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT
 #define GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT 0x84FF
@@ -55,25 +54,8 @@ std::string QueryDriver(const char* displayName)
 // the driver's state (and what it keeps until exit) stays out of the test.
 int ReadDriverValues(const std::string& displayName, DriverValues* values)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return 0;
-    pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        std::string report = QueryDriver(displayName.c_str());
-        ssize_t written = write(fds[1], report.data(), report.size());
-        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-    }
-    close(fds[1]);
     std::string report;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
-        report.append(buffer, static_cast<size_t>(got));
-    close(fds[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!RunInChild([&] { return QueryDriver(displayName.c_str()); }, &report))
         return 0;
     std::istringstream in(report);
     return std::getline(in, values->extensions) && in >> values->maxAnisotropy >> values->maxTextureSize;
