@@ -17,8 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -98,8 +96,15 @@ std::vector<pid_t> ChildrenOf(pid_t parent)
         pid_t pid = std::atoi(entry->d_name);
         if (pid <= 0)
             continue;
-        std::ifstream file(std::string("/proc/") + entry->d_name + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // A process may end between the listing and the read; it is then
+        // skipped (a stream would throw from its read error instead).
+        std::string stat;
+        if (std::FILE* file = std::fopen((std::string("/proc/") + entry->d_name + "/stat").c_str(), "r")) {
+            char buffer[512];
+            size_t got = std::fread(buffer, 1, sizeof buffer, file);
+            stat.assign(buffer, got);
+            std::fclose(file);
+        }
         // The command name may hold spaces and parentheses; the state and the
         // parent follow the last ')'.
         size_t nameEnd = stat.rfind(')');
