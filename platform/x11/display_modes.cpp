@@ -346,6 +346,21 @@ static void RestoreAtExit()
     RestoreOriginalMode();
 }
 
+// Bits per pixel for a depth: what a Win32 desktop of that depth reports, so
+// a depth-24 screen or visual counts as 32 bits.
+int X11BitsPerPixel(Display* display, int depth)
+{
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+    int bits = depth;
+    for (int i = 0; i < count; ++i)
+        if (formats[i].depth == depth)
+            bits = formats[i].bits_per_pixel;
+    if (formats)
+        XFree(formats);
+    return bits;
+}
+
 // The screen can show a depth for which it has a visual, and the bits per
 // pixel of its own depth (32 on a depth-24 screen).
 static bool CanShowDepth(Display* display, int bits)
@@ -358,17 +373,7 @@ static bool CanShowDepth(Display* display, int bits)
     XVisualInfo* visuals = XGetVisualInfo(display, VisualScreenMask | VisualDepthMask, &pattern, &count);
     if (visuals)
         XFree(visuals);
-    if (count > 0)
-        return true;
-    int formatCount = 0;
-    XPixmapFormatValues* formats = XListPixmapFormats(display, &formatCount);
-    bool shown = false;
-    for (int i = 0; i < formatCount; ++i)
-        if (formats[i].depth == DefaultDepth(display, screen) && formats[i].bits_per_pixel == bits)
-            shown = true;
-    if (formats)
-        XFree(formats);
-    return shown;
+    return count > 0 || X11BitsPerPixel(display, DefaultDepth(display, screen)) == bits;
 }
 
 // Switches the primary output to a mode of the requested size.

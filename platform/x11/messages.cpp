@@ -11,9 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
-#include <memory>
 #include <poll.h>
-#include <utility>
 
 static struct {
     std::deque<MSG> queue;
@@ -23,7 +21,6 @@ static struct {
     unsigned int altMask;
     unsigned int numLockMask;
     std::bitset<256> keysDown;  // by X keycode, to tell auto-repeat from a new press
-    std::vector<std::unique_ptr<HDC__>> paintDCs;  // handed out by BeginPaint, not yet given back
     X11EventHandler modalHandler;
     void* modalContext;
 } messageQueue;
@@ -319,12 +316,11 @@ HDC WINAPI BeginPaint(HWND window, PAINTSTRUCT* paint)
     HWND live = X11LiveWindow(window);
     if (!live || !paint)
         return nullptr;
-    // A device context of its own for the paint, given back by EndPaint.
-    auto made = std::make_unique<HDC__>();
-    HDC dc = made.get();
-    dc->window = live;
-    dc->drawable = live->xid;
-    messageQueue.paintDCs.push_back(std::move(made));
+    // The window's own device context, given back by EndPaint, so a paint
+    // can draw and swap like any other holder of the window's DC.
+    HDC dc = GetDC(live);
+    if (!dc)
+        return nullptr;
     *paint = {};
     paint->hdc = dc;
     paint->fErase = FALSE;
@@ -333,16 +329,10 @@ HDC WINAPI BeginPaint(HWND window, PAINTSTRUCT* paint)
     return dc;
 }
 
-BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT* paint)
+BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint)
 {
     if (!paint)
         return FALSE;
-    auto& dcs = messageQueue.paintDCs;
-    for (auto dc = dcs.begin(); dc != dcs.end(); ++dc) {
-        if (dc->get() == paint->hdc) {
-            dcs.erase(dc);
-            break;
-        }
-    }
+    ReleaseDC(window, paint->hdc);
     return TRUE;
 }

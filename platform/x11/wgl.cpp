@@ -68,21 +68,6 @@ static int AlphaShift(unsigned long colourMask, int alphaBits, int pixelBits)
     return 0;
 }
 
-// Bits per pixel for a depth: what a Win32 desktop of that depth reports, so
-// a depth-24 visual counts as 32 bits.
-static int BitsPerPixel(Display* display, int depth)
-{
-    int count = 0;
-    XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
-    int bits = depth;
-    for (int i = 0; i < count; ++i)
-        if (formats[i].depth == depth)
-            bits = formats[i].bits_per_pixel;
-    if (formats)
-        XFree(formats);
-    return bits;
-}
-
 static FormatAttributes ReadAttributes(Display* display, GLXFBConfig config, const XVisualInfo& visual)
 {
     FormatAttributes format = {};
@@ -98,7 +83,7 @@ static FormatAttributes ReadAttributes(Display* display, GLXFBConfig config, con
         format.flags |= PFD_SWAP_EXCHANGE;
     format.rgba = true;
     format.slow = ConfigAttribute(display, config, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG;
-    format.colorBits = BitsPerPixel(display, visual.depth);
+    format.colorBits = X11BitsPerPixel(display, visual.depth);
     format.redBits = ConfigAttribute(display, config, GLX_RED_SIZE);
     format.greenBits = ConfigAttribute(display, config, GLX_GREEN_SIZE);
     format.blueBits = ConfigAttribute(display, config, GLX_BLUE_SIZE);

@@ -24,6 +24,10 @@ int X11EndTrap();
 void X11BeginTrapOn(Display* display);
 int X11EndTrapOn(Display* display);
 
+// Bits per pixel of a depth's pixmap format (32 for depth 24): the colour
+// depth a Win32 desktop would report.
+int X11BitsPerPixel(Display* display, int depth);
+
 // The record behind an HWND. Owned by the window code (window.cpp).
 struct HWND__ {
     Window xid;

@@ -198,6 +198,13 @@ TEST_F(WglTest, AContextOnTheWindowRunsOpenGl11AndSwaps)
     EXPECT_EQ(pixel[1], 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(SwapBuffers(dc));
+    // A paint's device context is the window's, with its pixel format.
+    PAINTSTRUCT paint;
+    ASSERT_NE(BeginPaint(window, &paint), nullptr);
+    EXPECT_TRUE(SwapBuffers(paint.hdc));
+    EXPECT_TRUE(wglMakeCurrent(paint.hdc, context));
+    EXPECT_TRUE(EndPaint(window, &paint));
+    EXPECT_FALSE(SwapBuffers(paint.hdc)) << "given back by EndPaint";
 
     EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
     EXPECT_EQ(glXGetCurrentContext(), nullptr);
