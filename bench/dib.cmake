@@ -5,5 +5,6 @@ find_path(STB_IMAGE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
 
 add_executable(dib_bench ${CMAKE_CURRENT_LIST_DIR}/dib_bench.cpp)
 target_include_directories(dib_bench SYSTEM PRIVATE ${STB_IMAGE_DIR})
-target_link_libraries(dib_bench PRIVATE dib benchmark::benchmark)
+# bmp_writer (the tests' BMP writer) comes from tests/dib.
+target_link_libraries(dib_bench PRIVATE dib bmp_writer benchmark::benchmark)
 set_target_properties(dib_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

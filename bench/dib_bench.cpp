@@ -4,6 +4,7 @@
 // new picture cost at the least, both as a plain malloc and as the loader
 // allocates its pixel block (with huge pages where the system grants them),
 // and stb_image decoding the same file.
+#include "bmp_writer.h"
 #include "platform/dib/dib.h"
 #include "platform/dib/pixels.h"
 
@@ -27,38 +28,26 @@ const int side = 4096;
 const size_t outputBytes = size_t(side) * side * 3;
 const int depths[] = {24, 32, 8};
 
-void Put32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = v >> (8 * i) & 0xFF;
-}
-
 // A bottom-up BMP with a file header and noise for pixels (and a full grey
 // table for 8 bits).
-std::vector<unsigned char> MakeFile(int bits)
+Bytes MakeFile(int bits)
 {
-    size_t tableBytes = bits == 8 ? 256 * 4 : 0;
-    size_t offset = 14 + 40 + tableBytes;
-    size_t pixelBytes = size_t(side) * side * (bits / 8);
-    std::vector<unsigned char> file(offset + pixelBytes, 0);
-    unsigned char* p = file.data();
-    p[0] = 'B';
-    p[1] = 'M';
-    Put32(p + 2, file.size());
-    Put32(p + 10, offset);
-    Put32(p + 14, 40);
-    Put32(p + 18, side);
-    Put32(p + 22, side);
-    p[26] = 1;
-    p[28] = bits;
-    for (size_t i = 0; i < tableBytes / 4; ++i) memset(p + 54 + 4 * i, int(i), 3);
+    BmpHeader h;
+    h.width = side;
+    h.height = side;
+    h.bitCount = bits;
+    if (bits == 8) {
+        for (int i = 0; i < 256; ++i) h.table.push_back(Rgb{uint8_t(i), uint8_t(i), uint8_t(i)});
+    }
+    Bytes pixels(size_t(side) * side * (bits / 8));
     uint32_t x = 2463534242u;
-    for (size_t i = offset; i < file.size(); ++i) {
+    for (unsigned char& p : pixels) {
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
-        p[i] = x >> 24;
+        p = x >> 24;
     }
-    return file;
+    return WriteBmp(h, pixels);
 }
 
 unsigned char* PlainBlock(size_t size)
@@ -82,7 +71,7 @@ void FreshBlock(benchmark::State& state, unsigned char* (*allocate)(size_t))
     state.SetBytesProcessed(int64_t(state.iterations()) * outputBytes);
 }
 
-void DibDecodeFile(benchmark::State& state, const std::vector<unsigned char>* file)
+void DibDecodeFile(benchmark::State& state, const Bytes* file)
 {
     for (auto _ : state) {
         RgbImage* image = nullptr;
@@ -97,7 +86,7 @@ void DibDecodeFile(benchmark::State& state, const std::vector<unsigned char>* fi
     state.SetBytesProcessed(int64_t(state.iterations()) * outputBytes);
 }
 
-void StbDecodeFile(benchmark::State& state, const std::vector<unsigned char>* file)
+void StbDecodeFile(benchmark::State& state, const Bytes* file)
 {
     for (auto _ : state) {
         int width, height, channels;
@@ -153,7 +142,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    std::map<int, std::vector<unsigned char>> files;
+    std::map<int, Bytes> files;
     for (int bits : depths) files[bits] = MakeFile(bits);
     std::vector<benchmark::internal::Benchmark*> all;
     all.push_back(benchmark::RegisterBenchmark("fresh_block/malloc", FreshBlock, PlainBlock));

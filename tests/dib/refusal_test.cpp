@@ -204,12 +204,7 @@ protected:
             EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
         }
         if (kind == CONTENT) {
-            FILE* f = fopen(path.c_str(), "wb");
-            EXPECT_NE(f, nullptr);
-            if (!content.empty()) {
-                EXPECT_EQ(fwrite(content.data(), 1, content.size(), f), content.size());
-            }
-            fclose(f);
+            EXPECT_EQ(WriteTextFile(path, std::string(content.begin(), content.end())), 1);
         }
         return path;
     }
@@ -252,15 +247,20 @@ size_t AddressSpaceInUse()
     return pages * size_t(sysconf(_SC_PAGESIZE));
 }
 
-// A valid picture whose pixel block the process has no room for: a child
-// caps its address space 32 MB above what it uses, maps the 4 MB file and
-// asks for a 96 MB block, then sends back the boxes it showed.
+// A child caps its address space 32 MB above what it uses, loads each file
+// and sends back the boxes it showed. A valid 4 MB picture asking for a 96 MB
+// block is out of memory; the 60000 x 60000 claims stay unconvertible, since
+// they are refused before any block is asked for.
 TEST_F(LoadDibImageTest, OutOfMemory)
 {
     if (addressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap leaves";
     BmpHeader h = Header(8192, 4096, 1);
     h.table = {{0, 0, 0}, {255, 255, 255}};
-    std::string path = Make("large.bmp", CONTENT, WriteBmp(h, Bytes(size_t(8192) / 8 * 4096, 0x55)));
+    const std::string paths[] = {
+        Make("large.bmp", CONTENT, WriteBmp(h, Bytes(size_t(8192) / 8 * 4096, 0x55))),
+        Make("claimed.bmp", CONTENT, Valid(Header(60000, 60000, 24))),
+        Make("claimed-rle.bmp", CONTENT, Rle8(60000, 60000, {0, 1})),
+    };
     std::string report;
     EXPECT_TRUE(RunInChild(
         [&] {
@@ -270,14 +270,16 @@ TEST_F(LoadDibImageTest, OutOfMemory)
             getrlimit(RLIMIT_AS, &limit);
             limit.rlim_cur = inUse + (size_t(32) << 20);
             if (inUse != 0 && setrlimit(RLIMIT_AS, &limit) == 0) {
-                RgbImage* image = LoadDibImage(path.c_str());
-                found = image != nullptr ? "decoded" : "";
+                found = "";
+                for (const std::string& path : paths) {
+                    if (LoadDibImage(path.c_str()) != nullptr) found += "decoded " + path + "\n";
+                }
                 for (const Box& box : boxes) found += box.text + "|" + box.caption + "\n";
             }
             return found;
         },
         &report));
-    EXPECT_EQ(report, "Out of memory.|Error\n");
+    EXPECT_EQ(report, "Out of memory.|Error\nImage file conversion error.|Error\nImage file conversion error.|Error\n");
 }
 
 TEST_F(LoadDibImageTest, LoadsWithoutBox)
