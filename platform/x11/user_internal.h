@@ -10,7 +10,6 @@
 
 // window.cpp
 Atom X11Atom(const char* name);  // interned once per process
-HWND X11LiveWindow(HWND window);  // the window if it is ours and not destroyed, else null
 const std::vector<std::unique_ptr<HWND__>>& X11AllWindows();  // every window made, destroyed ones included
 LRESULT X11SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // WM_NAME and _NET_WM_NAME.

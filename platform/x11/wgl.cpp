@@ -164,7 +164,7 @@ static WindowFormat* FindWindowFormat(HWND window)
 HDC WINAPI GetDC(HWND window)
 {
     Display* display = X11Connection();
-    if (!display || FaultInjected("GetDC") || (window && window->destroyed))
+    if (!display || FaultInjected("GetDC") || (window && !X11LiveWindow(window)))
         return nullptr;
     HDC dc = new HDC__;
     dc->window = window;
@@ -255,14 +255,16 @@ BOOL WINAPI SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
     return TRUE;
 }
 
+// Every frame ends here, so no round trip: a DC whose window is gone is
+// refused before X sees it, and an error the server still reports (the X
+// window destroyed by another client) reaches the layer's handler.
 BOOL WINAPI SwapBuffers(HDC dc)
 {
     Display* display = X11Connection();
-    if (!display || !IsLiveDc(dc) || dc->pixelFormat == 0)
+    if (!display || !IsLiveDc(dc) || dc->pixelFormat == 0 || !X11LiveWindow(dc->window))
         return FALSE;
-    X11BeginTrap();
     glXSwapBuffers(display, dc->drawable);
-    return X11EndTrap() == 0;
+    return TRUE;
 }
 
 // WGL

@@ -53,9 +53,10 @@ struct HDC__ {
     int pixelFormat;  // 0 until SetPixelFormat
 };
 
-// Live windows, for the message code and the message box; null for an X
-// window that is not ours.
+// Live windows: the one of an X window, null for an X window that is not
+// ours; a handle checked, null unless it is ours and not destroyed.
 HWND X11FindWindow(Window xid);
+HWND X11LiveWindow(HWND window);
 
 // Gives a window a new X window of this visual and depth, with the same
 // geometry, properties, event selection and map state, keeping the HWND.

@@ -264,6 +264,21 @@ TEST_F(WglTest, AContextNeedsADcOfItsOwnFormat)
     EXPECT_TRUE(wglDeleteContext(context));
 }
 
+TEST_F(WglTest, ADestroyedWindowsDcNoLongerSwaps)
+{
+    PIXELFORMATDESCRIPTOR pfd = Request(32, 0, 0);
+    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
+    HGLRC context = wglCreateContext(dc);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    EXPECT_TRUE(SwapBuffers(dc));
+    ASSERT_TRUE(DestroyWindow(window));
+    EXPECT_FALSE(SwapBuffers(dc));
+    EXPECT_EQ(GetDC(window), nullptr);
+    EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_TRUE(wglDeleteContext(context));
+}
+
 TEST_F(WglTest, ReleasedAndUnknownHandlesAreRefused)
 {
     HDC released = GetDC(window);
@@ -277,6 +292,8 @@ TEST_F(WglTest, ReleasedAndUnknownHandlesAreRefused)
     EXPECT_EQ(wglCreateContext(nullptr), nullptr);
     EXPECT_FALSE(wglDeleteContext(nullptr));
     EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr)) << "nothing current is no error";
+    HWND__ notAWindow = {};
+    EXPECT_EQ(GetDC(&notAWindow), nullptr);
 
     // The screen's DC describes formats but takes none.
     HDC screen = GetDC(nullptr);
