@@ -1,5 +1,6 @@
 #include "platform/dib/dib.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -18,8 +19,10 @@ DibStatus DibReadFile(const char* path, RgbImage** image)
     }
     size_t size = static_cast<size_t>(info.st_size);
     void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    int mapError = errno;
     close(fd);
-    if (map == MAP_FAILED) return DIB_CANNOT_OPEN;
+    // A file the address space has no room for is short of memory, not unopenable.
+    if (map == MAP_FAILED) return mapError == ENOMEM ? DIB_OUT_OF_MEMORY : DIB_CANNOT_OPEN;
     DibStatus status = DibDecode(static_cast<const unsigned char*>(map), size, image);
     munmap(map, size);
     return status;

@@ -249,8 +249,9 @@ size_t AddressSpaceInUse()
 
 // A child caps its address space 32 MB above what it uses, loads each file
 // and sends back the boxes it showed. A valid 4 MB picture asking for a 96 MB
-// block is out of memory; the 60000 x 60000 claims stay unconvertible, since
-// they are refused before any block is asked for.
+// block is out of memory, and so is a 64 MB file that cannot be mapped; the
+// 60000 x 60000 claims stay unconvertible, since they are refused before any
+// block is asked for.
 TEST_F(LoadDibImageTest, OutOfMemory)
 {
     if (addressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap leaves";
@@ -260,7 +261,9 @@ TEST_F(LoadDibImageTest, OutOfMemory)
         Make("large.bmp", CONTENT, WriteBmp(h, Bytes(size_t(8192) / 8 * 4096, 0x55))),
         Make("claimed.bmp", CONTENT, Valid(Header(60000, 60000, 24))),
         Make("claimed-rle.bmp", CONTENT, Rle8(60000, 60000, {0, 1})),
+        Make("unmappable.bmp", CONTENT, Valid()),
     };
+    ASSERT_EQ(truncate(paths[3].c_str(), off_t(64) << 20), 0);
     std::string report;
     EXPECT_TRUE(RunInChild(
         [&] {
@@ -279,7 +282,8 @@ TEST_F(LoadDibImageTest, OutOfMemory)
             return found;
         },
         &report));
-    EXPECT_EQ(report, "Out of memory.|Error\nImage file conversion error.|Error\nImage file conversion error.|Error\n");
+    EXPECT_EQ(report, "Out of memory.|Error\nImage file conversion error.|Error\nImage file conversion error.|Error\n"
+                      "Out of memory.|Error\n");
 }
 
 TEST_F(LoadDibImageTest, LoadsWithoutBox)
