@@ -293,8 +293,9 @@ TEST_F(KnownViews, ShiftOrControlMakeNoDifference)
     EXPECT_TRUE(WaitForImage(start)) << "Ctrl+Shift+Right" << Diagnostics();
 }
 
-// Keys that do nothing, then 1: the picture of one press of 1 shows that
-// the keys before it were handled and changed nothing.
+// Keys that do nothing, then the step farther and back that shows they were
+// all handled: the window shows exactly the starting view, so no angle,
+// distance or filter mode has moved.
 TEST_F(KnownViews, OtherKeysDoNothing)
 {
     ASSERT_TRUE(SetNumLock(display, true));
@@ -315,8 +316,9 @@ TEST_F(KnownViews, OtherKeysDoNothing)
         Press(k.key, 1, k.modifiers);
     for (KeySym letter = XK_a; letter <= XK_z; ++letter)
         Press(letter);
-    Press(XK_1);
-    EXPECT_TRUE(WaitForImage(leftBilinear)) << Diagnostics();
+    ScreenImage now;
+    ASSERT_TRUE(WaitForKeysHandled(&now)) << Diagnostics();
+    EXPECT_TRUE(now == start) << "a key that should do nothing changed the view";
     EXPECT_TRUE(ProcessRunning(&program));
 }
 
