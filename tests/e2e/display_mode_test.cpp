@@ -10,9 +10,7 @@
 
 #include <X11/extensions/Xrandr.h>
 
-#include <chrono>
 #include <csignal>
-#include <thread>
 
 namespace {
 
@@ -65,12 +63,8 @@ protected:
     // Polls ScreenSize until it is `size`; what it was last.
     std::string WaitForScreenSize(const std::string& size)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDefaultTimeoutMs);
-        std::string shown = ScreenSize();
-        while (shown != size && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            shown = ScreenSize();
-        }
+        std::string shown;
+        WaitUntil([&] { return (shown = ScreenSize()) == size; }, kDefaultTimeoutMs);
         return shown;
     }
 

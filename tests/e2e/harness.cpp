@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,28 +13,9 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-const int kPollMs = 20;
-
-Clock::time_point Deadline(int timeoutMs)
-{
-    return Clock::now() + std::chrono::milliseconds(timeoutMs);
-}
-
-void Pause(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-}  // namespace
 
 // --- The test picture --------------------------------------------------------
 
@@ -312,31 +292,28 @@ void KillProcess(ProgramProcess* process)
 
 int WaitForExit(ProgramProcess* process, int timeoutMs)
 {
-    auto deadline = Deadline(timeoutMs);
-    while (ProcessRunning(process)) {
-        if (Clock::now() > deadline) {
-            KillProcess(process);
-            process->exitCode = -1;
-            return -1;
-        }
-        Pause(kPollMs / 2);
+    if (!WaitUntil([&] { return !ProcessRunning(process); }, timeoutMs, 10)) {
+        KillProcess(process);
+        process->exitCode = -1;
+        return -1;
     }
     return process->exitCode;
 }
 
 int WaitForFileText(const std::string& path, const std::string& text, ProgramProcess* process, int timeoutMs)
 {
-    auto deadline = Deadline(timeoutMs);
-    for (;;) {
-        // Whether the process still runs is asked before the file is read,
-        // so the last read sees everything a process that ended wrote.
-        bool running = process && ProcessRunning(process);
-        if (ReadTextFile(path).find(text) != std::string::npos)
-            return 1;
-        if ((process && !running) || Clock::now() > deadline)
-            return 0;
-        Pause(kPollMs);
-    }
+    bool found = false;
+    WaitUntil(
+        [&] {
+            // Whether the process still runs is asked before the file is
+            // read, so the last read sees everything a process that ended
+            // wrote.
+            bool running = process && ProcessRunning(process);
+            found = ReadTextFile(path).find(text) != std::string::npos;
+            return found || (process && !running);
+        },
+        timeoutMs);
+    return found;
 }
 
 // --- The X side --------------------------------------------------------------
@@ -344,14 +321,9 @@ int WaitForFileText(const std::string& path, const std::string& text, ProgramPro
 Display* OpenTestDisplay(const std::string& name)
 {
     XSetErrorHandler(IgnoreXError);
-    auto deadline = Deadline(kDefaultTimeoutMs);
-    for (;;) {
-        if (Display* display = XOpenDisplay(name.c_str()))
-            return display;
-        if (Clock::now() > deadline)
-            return nullptr;
-        Pause(50);
-    }
+    Display* display = nullptr;
+    WaitUntil([&] { return (display = XOpenDisplay(name.c_str())) != nullptr; }, kDefaultTimeoutMs, 50);
+    return display;
 }
 
 WindowGeometry GetWindowGeometry(Display* display, Window window)
@@ -423,38 +395,36 @@ int GrabWindow(Display* display, Window window, ScreenImage* image)
 
 int WaitForSettledImage(Display* display, Window window, ScreenImage* image, int timeoutMs)
 {
-    auto deadline = Deadline(timeoutMs);
     ScreenImage last;
     bool haveLast = false;
-    for (;;) {
-        ScreenImage now;
-        if (GrabWindow(display, window, &now)) {
+    return WaitUntil(
+        [&] {
+            ScreenImage now;
+            if (!GrabWindow(display, window, &now))
+                return false;
             if (haveLast && now == last) {
                 *image = now;
-                return 1;
+                return true;
             }
             last = now;
             haveLast = true;
-        }
-        if (Clock::now() > deadline)
-            return 0;
-        Pause(50);
-    }
+            return false;
+        },
+        timeoutMs, 50);
 }
 
 void FocusWindow(Display* display, Window window)
 {
     XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
-    auto deadline = Deadline(2000);
-    for (;;) {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(display, &focus, &revert);
-        if (focus == window || Clock::now() > deadline)
-            return;
-        Pause(kPollMs);
-    }
+    WaitUntil(
+        [&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            return focus == window;
+        },
+        2000);
 }
 
 int KeyDown(Display* display, KeySym key)
@@ -568,11 +538,5 @@ int ProgramTest::DismissBox(const char* caption)
     if (!box)
         return 0;
     PressKey(display, box, XK_Return);
-    auto deadline = Deadline(kDefaultTimeoutMs);
-    while (FindTopLevelWindow(display, caption)) {
-        if (Clock::now() > deadline)
-            return 0;
-        Pause(kPollMs);
-    }
-    return 1;
+    return WaitUntil([&] { return !FindTopLevelWindow(display, caption); }, kDefaultTimeoutMs);
 }

@@ -20,7 +20,8 @@
 // The program runs with its run directory as current directory, stdin from
 // /dev/null, stdout and stderr to a file beside the run directory (shown when
 // a wait fails), DISPLAY set to the test's server, plus the given variables.
-// Every wait polls with a timeout; nothing sleeps a fixed long time.
+// Every wait polls with a timeout (WaitUntil, polling.h); nothing sleeps a
+// fixed long time.
 #ifndef TEXFILTER_TESTS_E2E_HARNESS_H
 #define TEXFILTER_TESTS_E2E_HARNESS_H
 
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include "files.h"
+#include "polling.h"
 #include "xclient.h"
 #include "xserver.h"
 

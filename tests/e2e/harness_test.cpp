@@ -1,12 +1,12 @@
 // The harness's own pieces that the end-to-end tests lean on: if the log
-// patterns matched too much, or the test picture were not a valid BMP, the
-// tests built on them would pass or fail for the wrong reason.
+// patterns matched too much, a wait passed on its timeout, or the test
+// picture were not a valid BMP, the tests built on them would pass or fail
+// for the wrong reason.
 #include "harness.h"
 
 #include "platform/dib/dib.h"
 
 #include <cstdlib>
-#include <unistd.h>
 
 TEST(LogPatterns, MatchLinesLikeTheirFormat)
 {
@@ -59,6 +59,18 @@ TEST(LogPatterns, ChosenFormatParses)
     EXPECT_EQ(format.stencil, 8);
     EXPECT_FALSE(ParseChosenFormat("...choosed PFD=7 (bpp=32)\n", &format));
     EXPECT_FALSE(ParseChosenFormat("nothing\n", &format));
+}
+
+// Every wait of the tests rests on this: it must report a timeout as a
+// failure, and stop asking once the answer is yes.
+TEST(Waiting, FailsOnTimeoutAndStopsAtTheFirstYes)
+{
+    int calls = 0;
+    EXPECT_EQ(WaitUntil([&] { return ++calls < 0; }, 50, 5), 0);
+    EXPECT_GT(calls, 1);
+    calls = 0;
+    EXPECT_EQ(WaitUntil([&] { return ++calls == 3; }, 5000, 5), 1);
+    EXPECT_EQ(calls, 3);
 }
 
 // Odd widths need row padding; the loader must see the picture the test
@@ -121,12 +133,7 @@ protected:
     // The next event of this type that the window got, within a few seconds.
     bool NextEvent(int type, XEvent* event)
     {
-        for (int n = 0; n < 500; ++n) {
-            if (XCheckTypedWindowEvent(own, window, type, event))
-                return true;
-            usleep(10000);
-        }
-        return false;
+        return WaitUntil([&] { return XCheckTypedWindowEvent(own, window, type, event) == True; }, 5000, 10);
     }
 
     XServer server;

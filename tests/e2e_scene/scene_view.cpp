@@ -1,10 +1,8 @@
 #include "scene_view.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <thread>
 
 static const double pi = 3.14159265358979323846;
 
@@ -135,15 +133,12 @@ void SceneTest::Press(KeySym key, int times, unsigned modifiers)
 static int WaitForGrab(Display* display, Window window, int timeoutMs,
                        const std::function<bool(const ScreenImage&)>& done)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        ScreenImage now;
-        if (GrabWindow(display, window, &now) && done(now))
-            return 1;
-        if (std::chrono::steady_clock::now() > deadline)
-            return 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return WaitUntil(
+        [&] {
+            ScreenImage now;
+            return GrabWindow(display, window, &now) && done(now);
+        },
+        timeoutMs);
 }
 
 int SceneTest::WaitForChange(const ScreenImage& before, ScreenImage* after)

@@ -1,11 +1,10 @@
 #include "xclient.h"
 
+#include "polling.h"
+
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
-
-#include <chrono>
-#include <thread>
 
 int IgnoreXError(Display*, XErrorEvent*)
 {
@@ -52,14 +51,9 @@ Window FindTopLevelWindow(Display* display, const char* name, bool viewable)
 
 Window WaitForTopLevelWindow(Display* display, const char* name, bool viewable, int timeoutMs)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (Window window = FindTopLevelWindow(display, name, viewable))
-            return window;
-        if (std::chrono::steady_clock::now() > deadline)
-            return 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    Window window = 0;
+    WaitUntil([&] { return (window = FindTopLevelWindow(display, name, viewable)) != 0; }, timeoutMs, 10);
+    return window;
 }
 
 std::vector<std::string> TopLevelWindowNames(Display* display)

@@ -1,0 +1,12 @@
+// Waiting for something another process does: the one polling loop of the
+// tests, so that every wait gives up the same way when its time is out.
+#ifndef TEXFILTER_TESTS_POLLING_H
+#define TEXFILTER_TESTS_POLLING_H
+
+#include <functional>
+
+// Calls done every pollMs until it returns true; 1 then, 0 once timeoutMs
+// have passed without it.
+int WaitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs = 20);
+
+#endif
