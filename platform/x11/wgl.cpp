@@ -257,13 +257,15 @@ BOOL WINAPI SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
 
 // Every frame ends here, so no round trip: a DC whose window is gone is
 // refused before X sees it, and an error the server still reports (the X
-// window destroyed by another client) reaches the layer's handler.
+// window destroyed by another client) reaches the layer's handler. The
+// flush sends the frame on its way whatever the caller does next.
 BOOL WINAPI SwapBuffers(HDC dc)
 {
     Display* display = X11Connection();
     if (!display || !IsLiveDc(dc) || dc->pixelFormat == 0 || !X11LiveWindow(dc->window))
         return FALSE;
     glXSwapBuffers(display, dc->drawable);
+    XFlush(display);
     return TRUE;
 }
 
