@@ -1,12 +1,9 @@
 #include "xorg_dummy.h"
 
+#include "files.h"
+
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <poll.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,20 +40,10 @@ Section "Screen"
 EndSection
 )";
 
-static void RemoveDirectory(const std::string& dir)
-{
-    for (const char* name : {"xorg.conf", "Xorg.log", "Xorg.log.old", "stderr.txt"})
-        std::remove((dir + "/" + name).c_str());
-    rmdir(dir.c_str());
-}
-
 // The last lines of the server's own report, for the reason of a failure.
 static std::string Tail(const std::string& path)
 {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string all = text.str();
+    std::string all = ReadTextFile(path);
     return all.size() > 1500 ? all.substr(all.size() - 1500) : all;
 }
 
@@ -86,24 +73,6 @@ static pid_t SpawnXorg(const std::string& dir, int displayFd, int otherEnd)
     _exit(127);
 }
 
-// -displayfd: the server writes its display number, one line, once it
-// accepts clients; it closes the pipe unwritten when it fails. -1 for that
-// (and without a server, whose pipe end is closed already). Closes `fd`.
-static int ReadDisplayNumber(int fd)
-{
-    pollfd ready = {fd, POLLIN, 0};
-    std::FILE* pipe = poll(&ready, 1, 30000) > 0 ? fdopen(fd, "r") : nullptr;
-    int number = -1;
-    if (!pipe) {
-        close(fd);
-        return -1;
-    }
-    if (std::fscanf(pipe, "%d", &number) != 1)
-        number = -1;
-    std::fclose(pipe);
-    return number;
-}
-
 int StartXorgDummy(XorgDummy* xorg, std::string* why)
 {
     // Xorg reads a config file named on the command line only for root.
@@ -111,20 +80,15 @@ int StartXorgDummy(XorgDummy* xorg, std::string* why)
         *why = "Xorg with a config file of our own needs root";
         return 0;
     }
-    char pattern[] = "/tmp/texfilter-xorg-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    std::string dir = MakeTempDir("xorg");
+    if (dir.empty()) {
         *why = "no temporary directory";
         return 0;
     }
-    std::string dir = pattern;
-    if (std::FILE* file = std::fopen((dir + "/xorg.conf").c_str(), "w")) {
-        std::fputs(xorgConfig, file);
-        std::fclose(file);
-    }
     int fds[2];
-    if (pipe(fds) != 0) {
-        RemoveDirectory(dir);
-        *why = "no pipe";
+    if (!WriteTextFile(dir + "/xorg.conf", xorgConfig) || pipe(fds) != 0) {
+        RemoveTree(dir);
+        *why = "cannot write the config or make a pipe";
         return 0;
     }
     pid_t pid = SpawnXorg(dir, fds[1], fds[0]);
@@ -140,7 +104,7 @@ int StartXorgDummy(XorgDummy* xorg, std::string* why)
              : WIFEXITED(status) && WEXITSTATUS(status) == 127
                  ? std::string("Xorg is not installed")
                  : "Xorg did not start:\n" + Tail(dir + "/stderr.txt") + Tail(dir + "/Xorg.log");
-        RemoveDirectory(dir);
+        RemoveTree(dir);
         return 0;
     }
     xorg->server.pid = pid;
@@ -153,6 +117,6 @@ void StopXorgDummy(XorgDummy* xorg)
 {
     StopXServer(&xorg->server);
     if (!xorg->dir.empty())
-        RemoveDirectory(xorg->dir);
+        RemoveTree(xorg->dir);
     xorg->dir.clear();
 }

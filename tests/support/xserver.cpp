@@ -3,11 +3,24 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+int ReadDisplayNumber(int fd)
+{
+    pollfd ready = {fd, POLLIN, 0};
+    std::FILE* pipe = poll(&ready, 1, 30000) > 0 ? fdopen(fd, "r") : nullptr;
+    int number = -1;
+    if (!pipe) {
+        close(fd);
+        return -1;
+    }
+    if (std::fscanf(pipe, "%d", &number) != 1)
+        number = -1;
+    std::fclose(pipe);
+    return number;
+}
 
 int StartXvfb(XServer* server, const char* screen)
 {
@@ -29,27 +42,14 @@ int StartXvfb(XServer* server, const char* screen)
             dup2(null, 1);
             dup2(null, 2);
         }
-        // -displayfd picks a free display number and writes it to the pipe
-        // once the server accepts connections.
+        // -displayfd: a free display number, written to the pipe.
         execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
                static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
-    char buf[32] = {};
-    size_t got = 0;
-    pollfd p = {fds[0], POLLIN, 0};
-    while (got < sizeof buf - 1 && poll(&p, 1, 20000) > 0) {
-        ssize_t n = read(fds[0], buf + got, sizeof buf - 1 - got);
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-        if (std::memchr(buf, '\n', got))
-            break;
-    }
-    close(fds[0]);
-    int number = std::atoi(buf);
-    if (got == 0 || number < 0) {
+    int number = ReadDisplayNumber(fds[0]);
+    if (number < 0) {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         return 0;

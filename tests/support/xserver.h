@@ -17,4 +17,9 @@ int StartXvfb(XServer* server, const char* screen = "1024x768x24");
 // Ends the server by its PID and waits for it.
 void StopXServer(XServer* server);
 
+// A server started with -displayfd writes its display number, one line, to
+// that descriptor once it accepts clients, and closes it unwritten when it
+// fails. The number, or -1 for that or after 30 seconds. Closes fd.
+int ReadDisplayNumber(int fd);
+
 #endif
