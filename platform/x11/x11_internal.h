@@ -53,8 +53,8 @@ struct HDC__ {
     int pixelFormat;  // 0 until SetPixelFormat
 };
 
-// Live windows: the one of an X window, null for an X window that is not
-// ours; a handle checked, null unless it is ours and not destroyed.
+// Live windows, by X window (null for one that is not ours) and by handle
+// (null unless it is ours and not destroyed).
 HWND X11FindWindow(Window xid);
 HWND X11LiveWindow(HWND window);
 
