@@ -139,4 +139,38 @@ INSTANTIATE_TEST_SUITE_P(Sizes, OddSizedPicture,
                          testing::Values(OddSize{"Width100", 100, 60}, OddSize{"Width102", 102, 60}),
                          [](const testing::TestParamInfo<OddSize>& info) { return info.param.name; });
 
+// The start a new user sees: the generator's picture in the run directory,
+// on both quads, upright. Nearest filtering picks whole texels, so a point
+// well inside one of the picture's plain areas shows its colour exactly.
+using SamplePicture = SceneTest;
+
+TEST_F(SamplePicture, TheProgramOpensOnItUpright)
+{
+    const std::string command = std::string(TEXFILTER_MAKE_SAMPLE_EXE) + " '" + RunPath("texture.bmp") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_TRUE(StartProgram(TEXFILTER_EXE)) << Diagnostics();
+    ASSERT_TRUE(WaitForMainWindow()) << Diagnostics();
+    EXPECT_EQ(FindTopLevelWindow(display, "Error"), 0u);
+
+    const int side = 512;
+    const struct {
+        const char* name;
+        int x, y;  // a texel of the picture, y from the top
+        Rgb colour;
+    } areas[] = {
+        {"the yellow behind the mark, top left", 8, 6, {255, 210, 0}},
+        {"the mark's top stroke", 64, 28, {0, 0, 0}},
+        {"the first band, bottom right", 272, 320, {230, 30, 30}},
+        {"the last band", 496, 320, {240, 40, 180}},
+    };
+    for (double centre : {kLeftQuad, kRightQuad}) {
+        ScreenRect quad = ProjectFacingQuad(View(), centre);
+        for (const auto& area : areas) {
+            int x = static_cast<int>(quad.left + (area.x + 0.5) / side * (quad.right - quad.left));
+            int y = static_cast<int>(quad.top + (area.y + 0.5) / side * (quad.bottom - quad.top));
+            EXPECT_EQ(start.At(x, y), area.colour) << area.name << " at (" << x << ", " << y << ")";
+        }
+    }
+}
+
 }  // namespace
