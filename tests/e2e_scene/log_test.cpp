@@ -76,11 +76,6 @@ bool HasWord(const std::string& list, const std::string& word)
     return (" " + list + " ").find(" " + word + " ") != std::string::npos;
 }
 
-std::string Decimal(int value)
-{
-    return std::to_string(value);
-}
-
 using SceneLog = SceneTest;
 
 TEST_F(SceneLog, NamesTheDriversExtensionsAndLimits)
@@ -97,8 +92,8 @@ TEST_F(SceneLog, NamesTheDriversExtensionsAndLimits)
     const std::vector<std::string> expected = {
         "Application defined pre-initialization\n",
         "Supported extensions: " + driver.extensions + "\n",
-        "MAX anisotropy: " + Decimal(driver.maxAnisotropy) + "\n",
-        "MAX Texture side size for this card: " + Decimal(driver.maxTextureSize) + "\n",
+        "MAX anisotropy: " + std::to_string(driver.maxAnisotropy) + "\n",
+        "MAX Texture side size for this card: " + std::to_string(driver.maxTextureSize) + "\n",
         std::string("Using anisotropy level: ") + level + "\n",
         "===System initialization finished\n",
     };
