@@ -427,16 +427,6 @@ void FocusWindow(Display* display, Window window)
         2000);
 }
 
-int KeyDown(Display* display, KeySym key)
-{
-    return SendFakeKey(display, key, true);
-}
-
-int KeyUp(Display* display, KeySym key)
-{
-    return SendFakeKey(display, key, false);
-}
-
 int PressKey(Display* display, Window window, KeySym key, unsigned modifiers)
 {
     static const struct {
@@ -448,13 +438,13 @@ int PressKey(Display* display, Window window, KeySym key, unsigned modifiers)
     FocusWindow(display, window);
     for (const auto& h : held) {
         if (modifiers & h.modifier)
-            KeyDown(display, h.key);
+            SendFakeKey(display, h.key, true);
     }
-    KeyDown(display, key);
-    KeyUp(display, key);
+    SendFakeKey(display, key, true);
+    SendFakeKey(display, key, false);
     for (int n = 2; n >= 0; --n) {
         if (modifiers & held[n].modifier)
-            KeyUp(display, held[n].key);
+            SendFakeKey(display, held[n].key, false);
     }
     return 1;
 }
@@ -463,7 +453,7 @@ int PressKey(Display* display, Window window, KeySym key, unsigned modifiers)
 
 void ProgramTest::StartServer()
 {
-    ASSERT_TRUE(StartXvfb(&server, ServerScreen())) << "Xvfb did not start";
+    ASSERT_TRUE(StartXvfb(&server)) << "Xvfb did not start";
 }
 
 void ProgramTest::StopServer()

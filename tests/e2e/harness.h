@@ -14,7 +14,8 @@
 //       PressKey(display, window, XK_Up);
 //       PressKey(display, window, XK_F4, kAlt);          // or SendDeleteWindow
 //       EXPECT_EQ(WaitForProgramExit(), 0);              // -1: killed after the timeout
-//       EXPECT_TRUE(LogMatches(ReadLog(), {"...choosed PFD=%d (bpp=%d zbuffer=%d stencil=%d)"}, ...));
+//       ChosenFormat format; EXPECT_TRUE(ParseChosenFormat(ReadLog(), &format));
+//       EXPECT_TRUE(LinesMatch(SplitLines(ReadLog()), {"===System initialization started\n", ...}));
 //   }
 //
 // The program runs with its run directory as current directory, stdin from
@@ -41,8 +42,6 @@
 #include <string>
 #include <sys/types.h>
 #include <vector>
-
-const int kDefaultTimeoutMs = 15000;
 
 // --- Files: see files.h; and the test picture ------------------------------
 
@@ -142,9 +141,6 @@ void FocusWindow(Display* display, Window window);
 // Focuses the window, then presses and releases the key of this keysym
 // (its unshifted key) with the modifiers held. 1 when the keysym has a key.
 int PressKey(Display* display, Window window, KeySym key, unsigned modifiers = 0);
-// Presses only, or releases only: for holding a key down.
-int KeyDown(Display* display, KeySym key);
-int KeyUp(Display* display, KeySym key);
 
 // --- A fixture: one private Xvfb, a run directory, one program run ---------
 
@@ -153,9 +149,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The screen of the private Xvfb; a fixture may override it.
-    virtual const char* ServerScreen() const { return "1024x768x24"; }
-    // Starts the test's X server into `server` (Xvfb of ServerScreen()); a
+    // Starts the test's X server into `server` (a 1024x768x24 Xvfb); a
     // fixture for another server overrides both, and may skip the test.
     virtual void StartServer();
     virtual void StopServer();

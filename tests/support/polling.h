@@ -5,6 +5,9 @@
 
 #include <functional>
 
+// How long a wait gives what it waits for: a sanitizer build is slow.
+const int kDefaultTimeoutMs = 15000;
+
 // Calls done every pollMs until it returns true; 1 then, 0 once timeoutMs
 // have passed without it.
 int WaitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs = 20);

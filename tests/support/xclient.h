@@ -4,13 +4,12 @@
 #ifndef TEXFILTER_TESTS_XCLIENT_H
 #define TEXFILTER_TESTS_XCLIENT_H
 
+#include "polling.h"
+
 #include <X11/Xlib.h>
 
 #include <string>
 #include <vector>
-
-// How long the waits give a window to appear: a sanitizer build is slow.
-const int kXWaitMs = 15000;
 
 // An error handler for the test's connection: the windows it asks about
 // belong to others and can vanish between two requests (the program replaces
@@ -21,7 +20,8 @@ int IgnoreXError(Display* display, XErrorEvent* error);
 // viewable set only one that is mapped. 0 when there is none.
 Window FindTopLevelWindow(Display* display, const char* name, bool viewable = true);
 // The same, polling until one appears; 0 after the timeout.
-Window WaitForTopLevelWindow(Display* display, const char* name, bool viewable = true, int timeoutMs = kXWaitMs);
+Window WaitForTopLevelWindow(Display* display, const char* name, bool viewable = true,
+                             int timeoutMs = kDefaultTimeoutMs);
 // Every top-level window's WM_NAME ("" for none), for failure messages.
 std::vector<std::string> TopLevelWindowNames(Display* display);
 
