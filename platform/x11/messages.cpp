@@ -243,9 +243,16 @@ void X11DiscardMessages(HWND window)
         queued = queued->hwnd == window ? queue.erase(queued) : queued + 1;
 }
 
+// Waits until the server sends something, or timeoutMs passes (-1: no
+// limit). Our requests are flushed and input that has already arrived is
+// taken in first: Xlib may have read events off the socket during an earlier
+// call (a flush or a round trip), and a poll on the socket alone would then
+// sleep with them waiting, as a modal box did with the key meant to close it.
 static void WaitReadable(Display* display, int timeoutMs)
 {
-    XFlush(display);
+    int queued = XQLength(display);
+    if (XEventsQueued(display, QueuedAfterFlush) > queued)
+        return;
     pollfd connection = {ConnectionNumber(display), POLLIN, 0};
     poll(&connection, 1, timeoutMs);
 }

@@ -5,7 +5,9 @@
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
+#include "polling.h"
 #include "user_internal.h"
+#include "xclient.h"
 #include "x_test_display.h"
 
 #include <X11/Xutil.h>
@@ -60,6 +62,10 @@ int Wait(pid_t pid, int timeoutMs = 10000)
 
 pid_t ShowBox(UINT type = MB_OK | MB_ICONINFORMATION, const char* boxText = text)
 {
+    // The server destroys an ended child's box when it sees the connection
+    // close, which may be after the child is reaped: until then the old box
+    // could be found, and typed at, instead of the new one.
+    WaitUntil([] { return !FindTopLevelWindow(TestDisplay(), caption, false); }, kDefaultTimeoutMs);
     return Fork([=] { return MessageBoxA(nullptr, boxText, caption, type); });
 }
 
