@@ -14,6 +14,9 @@ TEST_PACKAGES = $(RUN_PACKAGES) libxtst-dev xvfb x11-xkb-utils libgtest-dev libg
 # window-frame tests a window manager.
 XORG_PACKAGES = xserver-xorg-core xserver-xorg-video-dummy openbox
 
+# Wait for another apt or dpkg run to finish instead of failing at once.
+APT_WAIT = -o DPkg::Lock::Timeout=600
+
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: run test build fuzz bench deps-run deps-test clean
@@ -22,7 +25,7 @@ define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 		echo "installing:" $$missing; \
-		$(SUDO) apt-get update -q && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q $(2) $$missing; \
+		$(SUDO) apt-get $(APT_WAIT) update -q && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get $(APT_WAIT) install -y -q $(2) $$missing; \
 	fi
 endef
 
