@@ -1,6 +1,7 @@
 // Files the loader refuses, read from disk through LoadDibImage: each one gives
 // null and exactly one error box with the right text.
 #include "bmp_writer.h"
+#include "box_recorder.h"
 #include "child.h"
 #include "files.h"
 #include "platform/dib/dib.h"
@@ -15,33 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-// The box is another part of the platform layer; here it only records what it
-// was asked to show.
-struct Box {
-    HWND owner;
-    std::string text;
-    std::string caption;
-    UINT type;
-};
-
-std::vector<Box> boxes;
-HWND const focusWindow = reinterpret_cast<HWND>(0x2A);
-
-}
-
-HWND WINAPI GetFocus(void)
-{
-    return focusWindow;
-}
-
-int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
-{
-    boxes.push_back(Box{owner, text, caption, type});
-    return 1;
-}
 
 namespace {
 
