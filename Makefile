@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 60
 
 RUN_PACKAGES  = cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libxrandr-dev libgl1-mesa-dri
 TEST_PACKAGES = $(RUN_PACKAGES) libxtst-dev xvfb x11-xkb-utils libgtest-dev libgmock-dev libbenchmark-dev \
-                libstb-dev g++-mingw-w64-x86-64 clang-14 libclang-rt-14-dev
+                libstb-dev nettle-dev g++-mingw-w64-x86-64 clang-14 libclang-rt-14-dev
 # The display-mode tests need an X server with more than one mode, the
 # window-frame tests a window manager.
 XORG_PACKAGES = xserver-xorg-core xserver-xorg-video-dummy openbox
