@@ -1,0 +1,33 @@
+#include "png_file.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+RgbPicture BlankPicture(int width, int height)
+{
+    RgbPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb.assign(static_cast<size_t>(width) * height * 3, 0);
+    return picture;
+}
+
+int WritePng(const std::string& path, const RgbPicture& picture)
+{
+    if (picture.width <= 0 || picture.height <= 0)
+        return 0;
+    return stbi_write_png(path.c_str(), picture.width, picture.height, 3, picture.rgb.data(), picture.width * 3) != 0;
+}
+
+int ReadPng(const std::string& path, RgbPicture* picture)
+{
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
+    if (!pixels)
+        return 0;
+    picture->width = width;
+    picture->height = height;
+    picture->rgb.assign(pixels, pixels + static_cast<size_t>(width) * height * 3);
+    stbi_image_free(pixels);
+    return 1;
+}
