@@ -281,7 +281,7 @@ static void OnBoxEvent(MessageBoxRecord* box, const XEvent* event)
         // Take the keyboard, so Enter and Escape reach the box.
         X11BeginTrap();
         XSetInputFocus(box->display, box->window, RevertToParent, CurrentTime);
-        X11EndTrap();
+        X11EndTrapUnchecked();
         break;
     case KeyPress: {
         KeySym keysym = XLookupKeysym(const_cast<XKeyEvent*>(&event->xkey), 0);
@@ -381,13 +381,10 @@ static void CloseBox(MessageBoxRecord* box)
         XFreeGC(display, box->gc);
     if (box->font)
         XFreeFont(display, box->font);
-    X11EndTrap();
     // Give the keyboard back to whoever had it.
-    if (box->previousFocus != None && box->previousFocus != PointerRoot) {
-        X11BeginTrap();
+    if (box->previousFocus != None && box->previousFocus != PointerRoot)
         XSetInputFocus(display, box->previousFocus, RevertToParent, CurrentTime);
-        X11EndTrap();
-    }
+    X11EndTrapUnchecked();
 }
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)

@@ -411,7 +411,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     if (X11EndTrap()) {
         X11BeginTrap();
         XDestroyWindow(display, window->xid);
-        X11EndTrap();
+        X11EndTrapUnchecked();
         return nullptr;
     }
 
@@ -442,7 +442,7 @@ BOOL WINAPI DestroyWindow(HWND window)
     XDestroyWindow(display, live->xid);
     if (live->colormap)
         XFreeColormap(display, live->colormap);
-    X11EndTrap();
+    X11EndTrapUnchecked();
     live->xid = None;
     live->colormap = None;
     live->mapped = false;
@@ -598,7 +598,7 @@ int X11ReplaceWindowVisual(HWND window, Visual* visual, int depth)
         X11BeginTrap();
         XDestroyWindow(display, fresh);
         XFreeColormap(display, colormap);
-        X11EndTrap();
+        X11EndTrapUnchecked();
         return 0;
     }
 
@@ -613,7 +613,7 @@ int X11ReplaceWindowVisual(HWND window, Visual* visual, int depth)
     XDestroyWindow(display, old);
     if (oldColormap)
         XFreeColormap(display, oldColormap);
-    X11EndTrap();
+    X11EndTrapUnchecked();
     return 1;
 }
 

@@ -12,17 +12,41 @@
 Display* X11Connection();
 int X11ScreenNumber();
 
-// Brackets an X request that may fail: X11BeginTrap() installs our handler,
-// X11EndTrap() syncs and returns the error code seen (0: none). The default
-// Xlib handler, which ends the process, is never in force: a handler of our
-// own stays installed from the moment the connection is opened.
+// Brackets X requests that may fail. X11BeginTrap() marks where the bracket
+// starts and asks nothing of the server; X11EndTrap() returns the error code
+// of the first request inside that failed (0: none), waiting for the server
+// only when a request inside is still unanswered. X11EndTrapUnchecked() ends
+// a bracket whose answer is not needed now: errors that come later for its
+// requests are expected and dropped, and nothing waits for them.
+//
+// Brackets do not nest: a second X11BeginTrap() before the first ends opens
+// nothing new (the test build aborts there). An error outside every bracket is a request that lacks one:
+// the shipped program drops it, the test build aborts with its text. The
+// default Xlib handler, which ends the process, is never in force: a handler
+// of our own stays installed from the moment the connection is opened.
 void X11BeginTrap();
 int X11EndTrap();
-// The same bracket on another connection to the server, such as the one the
+void X11EndTrapUnchecked();
+// The same brackets on another connection to the server, such as the one the
 // display-mode watcher opens after the program is gone. Our handler is in
 // force there too: it was installed before the watcher was forked.
 void X11BeginTrapOn(Display* display);
 int X11EndTrapOn(Display* display);
+void X11EndTrapUncheckedOn(Display* display);
+
+// What the server said about a failed request: the error code, the request's
+// major and minor opcodes and serial, and a text naming the error and the
+// request.
+struct X11Error {
+    int code;  // 0: no error
+    int request;
+    int minor;
+    unsigned long serial;
+    char text[160];
+};
+// The first error of the last bracket that X11EndTrap() ended on the
+// program's connection.
+const X11Error& X11LastTrapError();
 
 // Bits per pixel of a depth's pixmap format (32 for depth 24): the colour
 // depth a Win32 desktop would report.
