@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,6 +120,44 @@ TEST_F(ConfigTest, MainIniOfAnotherDirectoryIsNotRead)
     ExpectConfig(defaults);
     EXPECT_EQ(log, "...trying to use : " + runDir + "\\main.ini\n" + defaultLine);
 }
+
+// A directory's name may hold '\\'. The program reads the main.ini of the
+// directory it is in, never the one that its name would give with each '\\'
+// taken for a separator, which holds another file here.
+class BackslashDirectoryTest : public ConfigTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BackslashDirectoryTest, ReadsTheFileOfItsOwnDirectory)
+{
+    const std::string name = GetParam();
+    std::string other = name;
+    for (char& c : other)
+        if (c == '\\')
+            c = '/';
+    std::string made = runDir;
+    for (size_t from = 0; from < other.size();) {
+        size_t end = std::min(other.find('/', from), other.size());
+        if (end > from) {
+            made += "/" + other.substr(from, end - from);
+            ASSERT_EQ(mkdir(made.c_str(), 0755), 0) << made;
+        }
+        from = end + 1;
+    }
+    ASSERT_TRUE(WriteTextFile(made + "/main.ini", "[main]\nwidth=111\n"));
+    const std::string own = runDir + "/" + name;
+    ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+    ASSERT_TRUE(WriteTextFile(own + "/main.ini", "[main]\nwidth=640\n"));
+    ASSERT_EQ(chdir(own.c_str()), 0);
+
+    std::string log = Read();
+    ExpectConfig({640, 240, 32, 0, 0, 0});
+    EXPECT_EQ(log, "...trying to use : " + own + "\\main.ini\n" +
+                       "...required : 640*240 32 bpp zbuffer=0 stencil=0 windowed\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, BackslashDirectoryTest, ::testing::Values("a\\b", "ends\\", "\\starts", "a\\\\b\\c"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return "Name" + std::to_string(info.index);
+                         });
 
 // The path buffer holds 260 characters: a directory of up to 250 leaves
 // room for "\main.ini"; a longer one must not overrun it and gives the

@@ -1,5 +1,7 @@
-// GetCurrentDirectoryA's return convention and GetModuleHandleA.
+// GetCurrentDirectoryA's return convention, the paths it leads to, and
+// GetModuleHandleA.
 #include "win32.h"
+#include "x11/kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,34 @@ TEST_F(DeepDirectory, AShortDirectoryFitsAMaxPathBuffer)
     std::memset(buffer, 'x', sizeof buffer);
     EXPECT_EQ(GetCurrentDirectoryA(MAX_PATH, buffer), root.size());
     EXPECT_STREQ(buffer, root.c_str());
+}
+
+// The current directory keeps its own name; every other '\' separates.
+TEST(KernelLinuxPath, KeepsTheCurrentDirectoryAndTurnsEveryOtherBackslash)
+{
+    struct Row {
+        const char* path;
+        const char* currentDirectory;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"/tmp/run\\main.ini", "/tmp/run", "/tmp/run/main.ini"},
+        {"/tmp/a\\b\\main.ini", "/tmp/a\\b", "/tmp/a\\b/main.ini"},
+        {"/tmp/x\\\\main.ini", "/tmp/x\\", "/tmp/x\\/main.ini"},
+        {"/tmp/a\\b\\sub\\main.ini", "/tmp/a\\b", "/tmp/a\\b/sub/main.ini"},
+        {"/tmp/a\\b", "/tmp/a\\b", "/tmp/a\\b"},
+        {"/tmp/a\\b/main.ini", "/tmp/a\\b", "/tmp/a\\b/main.ini"},
+        {"/\\main.ini", "/", "//main.ini"},
+        // Not the current directory: a longer name, another directory, none.
+        {"/tmp/a\\bc\\main.ini", "/tmp/a\\b", "/tmp/a/bc/main.ini"},
+        {"/tmp/a/b\\main.ini", "/tmp/a\\b", "/tmp/a/b/main.ini"},
+        {"/tmp/a\\b\\main.ini", "", "/tmp/a/b/main.ini"},
+        {"texture.bmp", "/tmp/run", "texture.bmp"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.path) + " in " + row.currentDirectory);
+        EXPECT_EQ(KernelLinuxPath(row.path, row.currentDirectory), row.expected);
+    }
 }
 
 }  // namespace
