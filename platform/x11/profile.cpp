@@ -2,12 +2,20 @@
 // profile reader does it, the file itself is read here.
 #include "profile.h"
 
-#include <cstdio>
-#include <string>
+#include "kernel.h"
 
-// Win32 reads the whole file; a file this large is no configuration file, and
-// is treated as unreadable rather than half read.
-static const long maxProfileBytes = 4L * 1024 * 1024;
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+// Win32 reads the whole file. Past this many bytes a file is no configuration
+// file: its first bytes are read and the rest is ignored, so that a huge file
+// takes neither the machine's memory nor a long wait.
+static const size_t maxProfileBytes = size_t(16) << 20;
 
 static bool IsBlank(char c)
 {
@@ -125,42 +133,112 @@ UINT ProfileInt(std::string_view text, std::string_view section, std::string_vie
     return static_cast<UINT>(defaultValue);
 }
 
-// Win32 paths use '\' as a separator; Linux only knows '/'.
-static std::string LinuxPath(const char* path)
+std::string ProfileText(std::string bytes)
 {
-    std::string result(path);
-    for (char& c : result)
-        if (c == '\\')
-            c = '/';
-    return result;
+    if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE')
+        return bytes;
+    // UTF-16LE: what the 8-bit reader sees of it, as Win32 turns it into the
+    // 8-bit text that the profile calls ending in A are given. Names and
+    // numbers are ASCII; a character past it becomes '?', a surrogate pair
+    // one '?'. A last odd byte is no character.
+    std::string text;
+    text.reserve(bytes.size() / 2);
+    for (size_t at = 2; at + 1 < bytes.size(); at += 2) {
+        unsigned unit = static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+        if (unit >= 0xD800 && unit < 0xDC00 && at + 3 < bytes.size()) {
+            unsigned next = static_cast<unsigned char>(bytes[at + 2]) | static_cast<unsigned char>(bytes[at + 3]) << 8;
+            if (next >= 0xDC00 && next < 0xE000)
+                at += 2;
+        }
+        text.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+    }
+    return text;
 }
 
-// The file's text into `text`; false when it cannot be read.
-static bool ReadProfileFile(const char* path, std::string* text)
+// The program asks for six keys of one file in a row: the file's text is
+// kept with what identifies its version, and read again only when the file
+// changes. One thread: no lock.
+struct ProfileCache {
+    std::string path;  // empty: nothing kept
+    struct stat version;
+    bool settled;      // the version tells any later change apart
+    std::string text;
+};
+
+static ProfileCache profileCache;
+
+static bool SameVersion(const struct stat& a, const struct stat& b)
 {
-    std::FILE* file = std::fopen(LinuxPath(path).c_str(), "rb");
-    if (!file)
-        return false;
-    bool ok = true;
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        if (text->size() + got > static_cast<size_t>(maxProfileBytes)) {
-            ok = false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+static bool Before(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Up to `limit` bytes of the file into `bytes`; false on a read error.
+static bool ReadAtMost(int fd, size_t limit, std::string* bytes)
+{
+    char chunk[65536];
+    while (bytes->size() < limit) {
+        size_t want = std::min(sizeof chunk, limit - bytes->size());
+        ssize_t got = read(fd, chunk, want);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
             break;
-        }
-        text->append(chunk, got);
+        bytes->append(chunk, static_cast<size_t>(got));
     }
-    if (std::ferror(file))
-        ok = false;
-    std::fclose(file);
-    return ok;
+    return true;
+}
+
+// The text of the file at this Linux path, or null when it is no regular
+// file or cannot be read; valid until the next call.
+static const std::string* ProfileTextOf(const std::string& path)
+{
+    struct stat now;
+    if (stat(path.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) {
+        profileCache.path.clear();
+        return nullptr;
+    }
+    if (profileCache.settled && profileCache.path == path && SameVersion(now, profileCache.version))
+        return &profileCache.text;
+    profileCache.path.clear();
+    // Non-blocking, so that a FIFO put in the file's place since the stat
+    // cannot hold the start; the descriptor's own stat decides.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    // A file's change time comes from this clock. A change after this moment
+    // gets a later time than any version older than it; a version of this
+    // very tick could be followed by a change that keeps its times, so it is
+    // read again next time.
+    struct timespec start;
+    clock_gettime(CLOCK_REALTIME_COARSE, &start);
+    struct stat version;
+    std::string bytes;
+    bool read = fstat(fd, &version) == 0 && S_ISREG(version.st_mode) && ReadAtMost(fd, maxProfileBytes, &bytes);
+    close(fd);
+    if (!read)
+        return nullptr;
+    profileCache.text = ProfileText(std::move(bytes));
+    profileCache.version = version;
+    profileCache.settled = Before(version.st_ctim, start);
+    profileCache.path = path;
+    return &profileCache.text;
 }
 
 UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR path)
 {
-    std::string text;
-    if (!section || !key || !path || !ReadProfileFile(path, &text))
+    if (!section || !key || !path)
         return static_cast<UINT>(defaultValue);
-    return ProfileInt(text, section, key, defaultValue);
+    const std::string* text = ProfileTextOf(KernelLinuxPath(path, KernelCurrentDirectory()));
+    if (!text)
+        return static_cast<UINT>(defaultValue);
+    return ProfileInt(*text, section, key, defaultValue);
 }

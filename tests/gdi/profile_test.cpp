@@ -1,10 +1,15 @@
 // The INI reader: the Win32 profile reader's results, one row per input.
 #include "x11/profile.h"
 #include "files.h"
+#include "polling.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -136,12 +141,134 @@ TEST_F(ProfileFile, MissingFileSectionOrKeyGiveTheDefault)
     EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, nullptr), 320u);
 }
 
-TEST_F(ProfileFile, AFileOfManyMegabytesIsNotRead)
+// UTF-16LE with its byte-order mark reads as the same text in 8 bits.
+std::string Utf16(const std::u16string& text)
 {
-    std::string text = "[main]\nwidth=640\n";
-    text.append(5 * 1024 * 1024, '\n');
-    Write(text);
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
+
+TEST(ProfileText, ReadsUtf16WithAByteOrderMarkAsEightBitText)
+{
+    struct Row {
+        std::string bytes;
+        std::string text;
+    };
+    const Row rows[] = {
+        {Utf16(u"[main]\r\nwidth=640\r\n"), "[main]\r\nwidth=640\r\n"},
+        {Utf16(u"[m\u00E4in]\nw\u20ACdth=1"), "[m?in]\nw?dth=1"},
+        {Utf16(u"a\U0001F600b"), "a?b"},
+        {Utf16({u'a', char16_t(0xD800), u'b'}), "a?b"},
+        {Utf16(u"ab") + "c", "ab"},
+        {Utf16(u""), ""},
+        // Without the mark, or big-endian, the bytes are the text.
+        {"[main]\nwidth=640\n", "[main]\nwidth=640\n"},
+        {"\xFE\xFF\0[\0m", "\xFE\xFF\0[\0m"},
+        {"\xFF", "\xFF"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(ProfileText(row.bytes), row.text);
+    }
+    EXPECT_EQ(ProfileInt(ProfileText(rows[0].bytes), "main", "width", kDefault), 640u);
+}
+
+TEST_F(ProfileFile, ReadsAUtf16File)
+{
+    Write(Utf16(u"[main]\r\nwidth=640\r\nheight=480\r\n"));
+    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, WindowsPath().c_str()), 640u);
+    EXPECT_EQ(GetPrivateProfileIntA("main", "height", 240, WindowsPath().c_str()), 480u);
+}
+
+// What is not a regular file reads as no file, at once: a FIFO with or
+// without a writer, a directory, a device.
+TEST_F(ProfileFile, WhatIsNoRegularFileGivesTheDefaults)
+{
+    const std::string fifo = dir + "/main.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, WindowsPath().c_str()), 320u);
+    int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "[main]\nwidth=640\n", 17), 17);
+    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, WindowsPath().c_str()), 320u);
+    close(writer);
+    ASSERT_EQ(unlink(fifo.c_str()), 0);
+
+    ASSERT_EQ(mkdir(fifo.c_str(), 0700), 0);
+    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, WindowsPath().c_str()), 320u);
+    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, "/dev/zero"), 320u);
+}
+
+// The first 16 MiB are read: more than the 4 MiB that a configuration file
+// could be thought to need, and never the whole of a huge one. The tail of
+// a sparse file costs nothing to make.
+TEST_F(ProfileFile, ReadsTheFirstSixteenMebibytes)
+{
+    const std::string path = dir + "/main.ini";
+    std::string text(5 << 20, '\n');
+    text += "[main]\nwidth=640\n";
+    Write(text);
+    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, WindowsPath().c_str()), 640u);
+
+    Write("[main]\nwidth=800\n");
+    ASSERT_EQ(truncate(path.c_str(), off_t(1) << 36), 0);
+    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, WindowsPath().c_str()), 800u);
+
+    // The section at the very end of what is read, cut by the end, past it.
+    const off_t end = off_t(16) << 20;
+    for (off_t at : {end - 20, end - 8, end}) {
+        SCOPED_TRACE(at);
+        ASSERT_EQ(truncate(path.c_str(), 0), 0);
+        int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, "\n[main]\nheight=480\n", 20, at), 20);
+        close(fd);
+        EXPECT_EQ(GetPrivateProfileIntA("main", "height", 240, WindowsPath().c_str()), at == end - 20 ? 480u : 240u);
+    }
+}
+
+// read() calls the process has made.
+long ReadCalls()
+{
+    std::string io = ReadTextFile("/proc/self/io");
+    size_t at = io.find("syscr: ");
+    return at == std::string::npos ? -1 : std::stol(io.substr(at + 7));
+}
+
+// Once the clock has moved past the file's change time, the six keys cost
+// one read of the file; any change after it is seen, also one that keeps the
+// size.
+TEST_F(ProfileFile, ReadsTheFileOnceWhileItStaysTheSame)
+{
+    Write("[main]\nwidth=640\nheight=480\n");
+    struct stat info;
+    ASSERT_EQ(stat((dir + "/main.ini").c_str(), &info), 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        return now.tv_sec > info.st_ctim.tv_sec ||
+               (now.tv_sec == info.st_ctim.tv_sec && now.tv_nsec > info.st_ctim.tv_nsec);
+    }, kDefaultTimeoutMs, 1));
+    const std::string path = WindowsPath();
+    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 640u);
+    // Reading the count costs reads of its own, the same each time.
+    long first = ReadCalls();
+    long before = ReadCalls();
+    ASSERT_GE(first, 0);
+    for (const char* key : {"height", "depth", "zbuff", "stencil", "fullscr"})
+        GetPrivateProfileIntA("main", key, 0, path.c_str());
+    EXPECT_EQ(ReadCalls() - before, before - first);
+
+    Write("[main]\nwidth=800\nheight=480\n");
+    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 800u);
+    Write("[main]\nwidth=801\nheight=480\n");
+    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 801u);
+    ASSERT_EQ(unlink((dir + "/main.ini").c_str()), 0);
+    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 320u);
 }
 
 }  // namespace
