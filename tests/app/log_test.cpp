@@ -1,10 +1,15 @@
 // system.log: what the file holds while the program runs and after.
 #include "app/shell.h"
+#include "child.h"
 #include "files.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +87,58 @@ TEST_F(LogTest, WithoutAnOpenStreamNothingIsWritten)
     LogPrint("after close\n");
     LogClose();
     EXPECT_EQ(ReadTextFile(path), "kept\n");
+}
+
+// Only a regular file is a log: a FIFO, with a reader or without one, and a
+// device are left alone at once, and nothing is logged.
+TEST_F(LogTest, WhatIsNoRegularFileTurnsLoggingOff)
+{
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    LogOpen(path.c_str());
+    LogPrint("lost\n");
+    LogClose();
+
+    int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    LogOpen(path.c_str());
+    LogPrint("lost\n");
+    char got[8];
+    EXPECT_EQ(read(reader, got, sizeof got), 0) << "the FIFO was written to";
+    LogClose();
+    close(reader);
+
+    const std::string device = dir + "/device.log";
+    ASSERT_EQ(symlink("/dev/full", device.c_str()), 0);
+    LogOpen(device.c_str());
+    LogPrint("lost\n");
+    LogClose();
+}
+
+// A write that fails ends logging: with a file size limit the message that
+// crosses it is cut, and nothing is written after it, even once the limit is
+// gone.
+TEST_F(LogTest, AFailedWriteTurnsLoggingOff)
+{
+    std::string found;
+    ASSERT_TRUE(RunInChild(
+        [&] {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit;
+            getrlimit(RLIMIT_FSIZE, &limit);
+            struct rlimit low = limit;
+            low.rlim_cur = 16;
+            if (setrlimit(RLIMIT_FSIZE, &low) != 0)
+                return std::string("no limit");
+            LogOpen(path.c_str());
+            LogPrint("0123456789\n");
+            LogPrint("0123456789\n");
+            setrlimit(RLIMIT_FSIZE, &limit);
+            LogPrint("after\n");
+            LogClose();
+            return ReadTextFile(path);
+        },
+        &found));
+    EXPECT_EQ(found, "0123456789\n01234");
 }
 
 // A driver's extension string can be any length.
