@@ -1,6 +1,7 @@
 // Test builds only: TEXFILTER_FAULT names the call that fails
 // ("wglMakeCurrent"), or "generic" / "generic-accelerated" for the format;
-// TEXFILTER_BOX_RECORD names a file that receives every message box.
+// several names are separated by commas. TEXFILTER_BOX_RECORD names a file
+// that receives every message box.
 #include "faults.h"
 
 #include <cstdio>
@@ -15,14 +16,22 @@ static const char* FaultSetting()
 
 int FaultInjected(const char* call)
 {
-    return std::strcmp(FaultSetting(), call) == 0;
+    size_t length = std::strlen(call);
+    for (const char* name = FaultSetting(); *name;) {
+        const char* end = std::strchr(name, ',');
+        size_t nameLength = end ? static_cast<size_t>(end - name) : std::strlen(name);
+        if (nameLength == length && std::strncmp(name, call, length) == 0)
+            return 1;
+        name += nameLength + (end ? 1 : 0);
+    }
+    return 0;
 }
 
 int FaultGenericFormat()
 {
-    if (std::strcmp(FaultSetting(), "generic") == 0)
+    if (FaultInjected("generic"))
         return 1;
-    if (std::strcmp(FaultSetting(), "generic-accelerated") == 0)
+    if (FaultInjected("generic-accelerated"))
         return 2;
     return 0;
 }

@@ -6,7 +6,8 @@
 
 #ifdef TEXFILTER_FAULTS
 
-// 1 when the test asked the call of this name to fail.
+// 1 when the test asked the call of this name to fail (TEXFILTER_FAULT names
+// it, alone or in a comma-separated list).
 int FaultInjected(const char* call);
 // 0: formats as they are; 1: the chosen format is described as generic;
 // 2: generic and PFD_GENERIC_ACCELERATED.

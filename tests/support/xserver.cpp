@@ -22,11 +22,19 @@ int ReadDisplayNumber(int fd)
     return number;
 }
 
-int StartXvfb(XServer* server, const char* screen)
+int StartXvfb(XServer* server, const char* screen, const std::vector<std::string>& options)
 {
     int fds[2];
     if (pipe(fds) != 0)
         return 0;
+    // -displayfd: a free display number, written to the pipe. The command is
+    // put together before the fork, so the child only calls what is safe there.
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<const char*> argv = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                                     "-noreset"};
+    for (const std::string& option : options)
+        argv.push_back(option.c_str());
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
@@ -35,16 +43,12 @@ int StartXvfb(XServer* server, const char* screen)
     }
     if (pid == 0) {
         close(fds[0]);
-        char fd[16];
-        std::snprintf(fd, sizeof fd, "%d", fds[1]);
         int null = open("/dev/null", O_WRONLY);
         if (null >= 0) {
             dup2(null, 1);
             dup2(null, 2);
         }
-        // -displayfd: a free display number, written to the pipe.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
-               static_cast<char*>(nullptr));
+        execvp("Xvfb", const_cast<char* const*>(argv.data()));
         _exit(127);
     }
     close(fds[1]);

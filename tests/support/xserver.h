@@ -5,6 +5,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 struct XServer {
     pid_t pid = 0;
@@ -12,8 +13,9 @@ struct XServer {
 };
 
 // Starts Xvfb with one screen of the given geometry ("1024x768x24") on a free
-// display number; 1 on success.
-int StartXvfb(XServer* server, const char* screen = "1024x768x24");
+// display number, with further options such as {"-extension", "RANDR"}; 1 on
+// success.
+int StartXvfb(XServer* server, const char* screen = "1024x768x24", const std::vector<std::string>& options = {});
 // Ends the server by its PID and waits for it.
 void StopXServer(XServer* server);
 
