@@ -259,8 +259,10 @@ static void SetSignal(int number, void (*action)(int))
 // and hangup reach the program only; it reads what the program tells it
 // until the program has gone (end of file: the program exited, was killed or
 // crashed), then puts the first mode back if the program left the display
-// changed. Until then it makes only calls that are safe after fork.
-[[noreturn]] static void Watch(int socket)
+// changed. Until then it makes only calls that are safe after fork. An idle
+// watcher, of the test build, never puts the mode back: the test then sees
+// what the program did itself.
+[[noreturn]] static void Watch(int socket, bool idle)
 {
     setsid();
     SetSignal(SIGINT, SIG_IGN);
@@ -280,7 +282,7 @@ static void SetSignal(int number, void (*action)(int))
         else if (count == 0 || errno != EINTR)
             break;
     }
-    if (state == kChanged) {
+    if (state == kChanged && !idle) {
         // A server that stops answering must not keep the watcher forever.
         alarm(10);
         if (Display* display = XOpenDisplay(displayModes.displayName.c_str())) {
@@ -297,9 +299,10 @@ static void StartWatcher(Display* display)
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return;
     displayModes.displayName = DisplayString(display);
+    bool idle = FaultInjected("idle-watcher");
     pid_t pid = fork();
     if (pid == 0)
-        Watch(ends[1]);
+        Watch(ends[1], idle);
     close(ends[1]);
     if (pid < 0) {
         close(ends[0]);
@@ -343,6 +346,10 @@ static LONG RestoreOriginalMode()
 
 static void RestoreAtExit()
 {
+    // The test build can stop here, after Shutdown and before this restore,
+    // so that a test sees what Shutdown left.
+    if (FaultInjected("stop-at-exit"))
+        raise(SIGSTOP);
     RestoreOriginalMode();
 }
 
@@ -434,7 +441,7 @@ static LONG SwitchMode(Display* display, const ModeRequest& request)
 LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
 {
     if (!mode)
-        return RestoreOriginalMode();
+        return FaultInjected("no-restore") ? DISP_CHANGE_SUCCESSFUL : RestoreOriginalMode();
     // Without CDS_FULLSCREEN Win32 would also store the mode for later
     // sessions; nothing is stored here, so every change is temporary.
     if (flags & ~static_cast<DWORD>(CDS_FULLSCREEN))

@@ -2,7 +2,8 @@
 // driver, which starts at 1024x768 and also offers 800x600 and 640x480.
 // While the program runs the screen is in its mode; once it has exited the
 // screen is back at 1024x768, also after a start that failed past the
-// mode change and after the program was killed.
+// mode change and after the program was killed. Last, an Xvfb without
+// RandR, whose one size is the only one a fullscreen start can have.
 #include "harness.h"
 
 #include "startup_log.h"
@@ -11,6 +12,8 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -88,7 +91,9 @@ TEST_P(FullscreenModeTest, SwitchesForTheRunAndBackAtExit)
     const std::string wxh = std::to_string(size.width) + "x" + std::to_string(size.height);
     WriteRunFile("main.ini", "[main]\nwidth=" + std::to_string(size.width) + "\nheight=" +
                                  std::to_string(size.height) + "\nfullscr=1\n");
-    ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
+    // The watcher held idle: the mode that is back at exit is the program's
+    // own doing.
+    ASSERT_TRUE(StartProgram(TEXFILTER_FAULTS_EXE, {"TEXFILTER_FAULT=idle-watcher"}));
     ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
     Window window = FindWindow("OpenGL Test");
     ASSERT_NE(window, 0u) << Diagnostics();
@@ -118,6 +123,67 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FullscreenModeTest,
                              return "Mode" + std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.height);
                          });
+
+// The state letter of a process from /proc ('T' while it is stopped); 0
+// when it cannot be read.
+char ProcessState(pid_t pid)
+{
+    char stat[512] = {};
+    if (std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+        size_t got = std::fread(stat, 1, sizeof stat - 1, file);
+        stat[got] = 0;
+        std::fclose(file);
+    }
+    // The state follows the command name, which may hold parentheses.
+    const char* nameEnd = std::strrchr(stat, ')');
+    char state = 0;
+    return nameEnd && std::sscanf(nameEnd + 1, " %c", &state) == 1 ? state : 0;
+}
+
+struct ShutdownRestore {
+    const char* name;
+    const char* faults;        // TEXFILTER_FAULT
+    const char* whileStopped;  // the screen after Shutdown, before the exit hook
+};
+
+void PrintTo(const ShutdownRestore& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ShutdownRestoreTest : public XorgProgramTest, public ::testing::WithParamInterface<ShutdownRestore> {};
+
+// Shutdown puts the first mode back itself, before the process ends: the
+// program is stopped in its exit hook, before that hook's own restore, with
+// the watcher held idle, and the screen is looked at then. A Shutdown
+// without the restore shows there as the program's mode, and the exit hook
+// alone then puts the first mode back.
+TEST_P(ShutdownRestoreTest, ShowsTheFirstModeBeforeTheProcessEnds)
+{
+    const ShutdownRestore& row = GetParam();
+    WriteRunFile("main.ini", "[main]\nwidth=800\nheight=600\nfullscr=1\n");
+    ASSERT_TRUE(StartProgram(TEXFILTER_FAULTS_EXE, {std::string("TEXFILTER_FAULT=") + row.faults}));
+    ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
+    Window window = FindWindow("OpenGL Test");
+    ASSERT_NE(window, 0u) << Diagnostics();
+    ASSERT_EQ(ScreenSize(), "800x600");
+
+    SendDeleteWindow(display, window);
+    ASSERT_TRUE(WaitUntil([&] { return ProcessState(program.pid) == 'T'; }, kDefaultTimeoutMs))
+        << "the program did not stop at exit" << Diagnostics();
+    EXPECT_TRUE(EndsWith(ReadLog(), "Cleaning up & exit\n...deleting OGLRC\n")) << Diagnostics();
+    EXPECT_EQ(ScreenSize(), row.whileStopped);
+
+    kill(program.pid, SIGCONT);
+    EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
+    EXPECT_EQ(ScreenSize(), "1024x768");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shutdowns, ShutdownRestoreTest,
+    ::testing::Values(ShutdownRestore{"Restoring", "idle-watcher,stop-at-exit", "1024x768"},
+                      ShutdownRestore{"WithoutTheRestore", "idle-watcher,stop-at-exit,no-restore", "800x600"}),
+    [](const ::testing::TestParamInfo<ShutdownRestore>& info) { return std::string(info.param.name); });
 
 // The mode is changed, then the window cannot be made: Shutdown puts the
 // screen back although the start failed.
@@ -158,5 +224,71 @@ TEST_F(XorgProgramTest, WindowedDepthTheScreenCannotShowIsRefused)
         << Diagnostics();
     EXPECT_EQ(ScreenSize(), "1024x768");
 }
+
+}  // namespace
+
+namespace {
+
+// Without RandR the screen has the one size it was started with: a
+// fullscreen start of that size runs on it, any other size is refused at
+// the mode change, also one of the right width or the right height.
+struct NoRandrSize {
+    int width, height;
+    bool runs;
+};
+
+void PrintTo(const NoRandrSize& size, std::ostream* out)
+{
+    *out << size.width << "x" << size.height;
+}
+
+class NoRandrProgramTest : public ProgramTest, public ::testing::WithParamInterface<NoRandrSize> {
+protected:
+    void StartServer() override
+    {
+        ASSERT_TRUE(StartXvfb(&server, "1024x768x24", {"-extension", "RANDR"})) << "Xvfb did not start";
+    }
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        int opcode = 0, eventBase = 0, errorBase = 0;
+        ASSERT_FALSE(XQueryExtension(display, "RANDR", &opcode, &eventBase, &errorBase)) << "the server has RandR";
+        ASSERT_TRUE(WriteTestBmp(runDir, 16, 16, Checkerboard));
+    }
+};
+
+TEST_P(NoRandrProgramTest, RunsOnlyAtTheScreensOwnSize)
+{
+    const NoRandrSize size = GetParam();
+    WriteRunFile("main.ini", "[main]\nwidth=" + std::to_string(size.width) + "\nheight=" +
+                                 std::to_string(size.height) + "\nfullscr=1\n");
+    ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
+    if (!size.runs) {
+        EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
+        EXPECT_TRUE(EndsWith(ReadLog(), "...trying fullscreen\n...calling CDS\n===FAILED\nCleaning up & exit\n"))
+            << Diagnostics();
+        return;
+    }
+    ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
+    Window window = FindWindow("OpenGL Test");
+    ASSERT_NE(window, 0u) << Diagnostics();
+    WindowGeometry area = GetWindowGeometry(display, window);
+    EXPECT_EQ(area.x, 0);
+    EXPECT_EQ(area.y, 0);
+    EXPECT_EQ(area.width, 1024);
+    EXPECT_EQ(area.height, 768);
+    SendDeleteWindow(display, window);
+    EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, NoRandrProgramTest,
+                         ::testing::Values(NoRandrSize{1024, 768, true}, NoRandrSize{1024, 600, false},
+                                           NoRandrSize{800, 768, false}, NoRandrSize{800, 600, false}),
+                         [](const ::testing::TestParamInfo<NoRandrSize>& info) {
+                             return "Mode" + std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 }  // namespace

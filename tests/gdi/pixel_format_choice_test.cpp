@@ -105,6 +105,18 @@ TEST(ChooseFormatIndex, WithoutAFittingFormatTheNearestIsTaken)
     EXPECT_EQ(ChooseFormatIndex(Request({"", kDouble, 32, 0, 0, 0, 0, 0}), {}), 0);
 }
 
+// A slow format is the system's generic one, which the program refuses: a
+// fast format of more colour than asked must win over a slow one of exactly
+// the colour asked, wherever each stands in the list.
+TEST(ChooseFormatIndex, AFastFormatWithMoreColourBeatsASlowExactOne)
+{
+    const FormatAttributes slowExact = Format(kDouble, 16, 16, 0, 16, 0, 0, true);
+    const FormatAttributes fastDeeper = Format(kDouble, 32, 24, 8, 16, 0);
+    const PIXELFORMATDESCRIPTOR request = Request({"", kDouble, 16, 0, 16, 0, 0, 0});
+    EXPECT_EQ(ChooseFormatIndex(request, {slowExact, fastDeeper}), 2);
+    EXPECT_EQ(ChooseFormatIndex(request, {fastDeeper, slowExact}), 1);
+}
+
 TEST(ChooseFormatIndex, AColourIndexRequestFindsNoRgbaFormat)
 {
     PIXELFORMATDESCRIPTOR request = Request({"", kDouble, 8, 0, 0, 0, 0, 0});
