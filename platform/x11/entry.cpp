@@ -1,9 +1,11 @@
 // The process entry on Linux: what the Windows start-up code does before it
 // calls the program's WinMain.
-#include "../win32.h"
+#include "user_internal.h"
 
 int main()
 {
+    // Win32 has no signals: a logout or `kill` is a request to close.
+    X11CatchCloseSignals();
     char commandLine[] = "";
     return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
 }

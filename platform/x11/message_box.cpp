@@ -4,6 +4,7 @@
 #include "faults.h"
 #include "user_internal.h"
 
+#include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -349,16 +350,19 @@ static bool IsInput(UINT message)
     return message >= WM_KEYDOWN && message <= WM_SYSCHAR;
 }
 
-static void RunModalLoop(MessageBoxRecord* box)
+// True when the box ended on the quit message, which it leaves for the
+// caller's loop as Win32 does.
+static bool RunModalLoop(MessageBoxRecord* box)
 {
+    bool quit = false;
     X11SetModalHandler(OnEvent, box);
-    while (!box->done) {
+    while (!box->done && !quit) {
         MSG msg;
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            // A quit request ends the box and stays for the caller's loop.
             if (msg.message == WM_QUIT) {
                 PostQuitMessage(static_cast<int>(msg.wParam));
-                break;
+                quit = true;
+                continue;
             }
             if (!IsInput(msg.message))
                 DispatchMessageA(&msg);
@@ -369,6 +373,7 @@ static void RunModalLoop(MessageBoxRecord* box)
             X11WaitForEvents(box->display);
     }
     X11SetModalHandler(nullptr, nullptr);
+    return quit;
 }
 
 static void CloseBox(MessageBoxRecord* box)
@@ -403,15 +408,22 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     int revert;
     XGetInputFocus(display, &box.previousFocus, &revert);
 
+    // The quit message under a box means the program's window was destroyed
+    // while it was up, and with it, by the program's shutdown, the context
+    // its start-up goes on drawing with once the box returns.
+    bool drawing = glXGetCurrentContext() != nullptr;
     int result = 0;
+    bool quit = false;
     if (OpenResources(&box)) {
         LayOut(&box);
         if (CreateBoxWindows(&box)) {
             FaultRecordMessageBox(box.caption, text ? text : "");
-            RunModalLoop(&box);
+            quit = RunModalLoop(&box);
             result = IDOK;
         }
     }
     CloseBox(&box);
+    if (quit && drawing)
+        X11MakeStandInContextCurrent();
     return result;
 }

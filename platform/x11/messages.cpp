@@ -123,6 +123,10 @@ static void TranslateEvent(const XEvent* event)
         window->mapped = false;
         window->needsPaint = false;
         break;
+    case DestroyNotify:
+        if (event->xdestroywindow.window == window->xid)
+            X11WindowDestroyedElsewhere(window);
+        break;
     case ConfigureNotify:
         window->clientWidth = event->xconfigure.width;
         window->clientHeight = event->xconfigure.height;
@@ -134,15 +138,36 @@ static void TranslateEvent(const XEvent* event)
     }
 }
 
-static void ReadEvents()
+// Takes in what the server has sent: the events Xlib has read already, or
+// else what one non-blocking look at the connection finds (our requests
+// are flushed on the way).
+static void TakeInEvents()
 {
     Display* display = X11Connection();
     if (!display)
         return;
-    while (XPending(display)) {
+    if (XQLength(display) == 0)
+        XEventsQueued(display, QueuedAfterFlush);
+    while (XQLength(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
         TranslateEvent(&event);
+    }
+}
+
+// A close signal becomes WM_CLOSE for the program's window once that is
+// shown: until then start-up is still going, and the request waits for the
+// loop that follows it.
+static void DeliverCloseSignal()
+{
+    if (!X11CloseSignalPending())
+        return;
+    for (const auto& window : X11AllWindows()) {
+        if (!window->destroyed && (window->style & WS_VISIBLE)) {
+            X11TakeCloseSignal();
+            Post(window.get(), WM_CLOSE, 0, 0);
+            return;
+        }
     }
 }
 
@@ -153,11 +178,8 @@ static bool Matches(HWND window, UINT message, HWND filter, UINT first, UINT las
     return (first == 0 && last == 0) || (message >= first && message <= last);
 }
 
-// Win32's order: queued messages first, then the quit request, and a paint
-// only when nothing else waits.
-static bool NextMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remove)
+static bool TakeQueued(MSG* msg, HWND filter, UINT first, UINT last, bool remove)
 {
-    ReadEvents();
     for (auto queued = messageQueue.queue.begin(); queued != messageQueue.queue.end(); ++queued) {
         if (Matches(queued->hwnd, queued->message, filter, first, last)) {
             *msg = *queued;
@@ -166,6 +188,20 @@ static bool NextMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remov
             return true;
         }
     }
+    return false;
+}
+
+// Win32's order: queued messages first, then the quit request, and a paint
+// only when nothing else waits. The server is asked only when no queued
+// message will do, so a burst of input costs one look, not one a message.
+static bool NextMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remove)
+{
+    DeliverCloseSignal();
+    if (TakeQueued(msg, filter, first, last, remove))
+        return true;
+    TakeInEvents();
+    if (TakeQueued(msg, filter, first, last, remove))
+        return true;
     *msg = {};
     msg->time = MessageTime();
     if (messageQueue.quitPosted && Matches(nullptr, WM_QUIT, filter, first, last)) {
@@ -244,17 +280,21 @@ void X11DiscardMessages(HWND window)
 }
 
 // Waits until the server sends something, or timeoutMs passes (-1: no
-// limit). Our requests are flushed and input that has already arrived is
-// taken in first: Xlib may have read events off the socket during an earlier
-// call (a flush or a round trip), and a poll on the socket alone would then
-// sleep with them waiting, as a modal box did with the key meant to close it.
-static void WaitReadable(Display* display, int timeoutMs)
+// limit), or with wakeOnSignal a close signal comes. Our requests are
+// flushed and input that has already arrived is taken in first: Xlib may
+// have read events off the socket during an earlier call (a flush or a
+// round trip), and a poll on the socket alone would then sleep with them
+// waiting, as a modal box did with the key meant to close it.
+static void WaitReadable(Display* display, int timeoutMs, bool wakeOnSignal)
 {
     int queued = XQLength(display);
     if (XEventsQueued(display, QueuedAfterFlush) > queued)
         return;
-    pollfd connection = {ConnectionNumber(display), POLLIN, 0};
-    poll(&connection, 1, timeoutMs);
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {X11CloseSignalFd(), POLLIN, 0}};
+    // A signal already seen is not waited for again: it waits for a window
+    // to close, and its pipe stays readable until then.
+    bool signals = wakeOnSignal && fds[1].fd >= 0 && !X11CloseSignalPending();
+    poll(fds, signals ? 2 : 1, timeoutMs);
 }
 
 int X11WaitForWindowEvent(Display* display, Window xid, int type, int timeoutMs, XEvent* event)
@@ -269,14 +309,14 @@ int X11WaitForWindowEvent(Display* display, Window xid, int type, int timeoutMs,
         long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
         if (elapsed >= timeoutMs)
             return 0;
-        WaitReadable(display, static_cast<int>(timeoutMs - elapsed));
+        WaitReadable(display, static_cast<int>(timeoutMs - elapsed), false);
     }
 }
 
 void X11WaitForEvents(Display* display)
 {
-    if (!XPending(display))
-        WaitReadable(display, -1);
+    if (XQLength(display) == 0)
+        WaitReadable(display, -1, true);
 }
 
 void X11SetModalHandler(X11EventHandler handler, void* context)
@@ -293,7 +333,7 @@ BOOL WINAPI UpdateWindow(HWND window)
     HWND live = X11LiveWindow(window);
     if (!live)
         return FALSE;
-    ReadEvents();
+    TakeInEvents();
     if (live->needsPaint)
         X11SendMessage(live, WM_PAINT, 0, 0);
     return TRUE;

@@ -12,6 +12,9 @@
 Atom X11Atom(const char* name);  // interned once per process
 const std::vector<std::unique_ptr<HWND__>>& X11AllWindows();  // every window made, destroyed ones included
 LRESULT X11SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Another client destroyed the window's X window: the window ends as if
+// DestroyWindow had been called, WM_DESTROY included.
+void X11WindowDestroyedElsewhere(HWND window);
 // WM_NAME and _NET_WM_NAME.
 void X11SetTitle(Display* display, Window xid, const char* title);
 // A size the window manager must not change.
@@ -29,11 +32,25 @@ void X11DiscardMessages(HWND window);
 // Waits up to timeoutMs for an event of this type on this window and takes
 // it from the queue, leaving the others; 1 when it came.
 int X11WaitForWindowEvent(Display* display, Window xid, int type, int timeoutMs, XEvent* event);
-// Blocks until the server has sent something.
+// Blocks until the server has sent something, or a close signal comes.
 void X11WaitForEvents(Display* display);
 // While a message box is up, events for X windows that are not ours (the
 // box and its button) go to its handler. A null handler ends that.
 typedef void (*X11EventHandler)(const XEvent* event, void* context);
 void X11SetModalHandler(X11EventHandler handler, void* context);
+
+// close_signals.cpp
+// SIGINT, SIGTERM and SIGHUP become a close request that the message pump
+// takes (X11CloseSignalPending, then X11TakeCloseSignal); SIGPIPE is
+// ignored. The pipe's read end wakes a pump that waits; -1 until caught.
+void X11CatchCloseSignals();
+bool X11CloseSignalPending();
+int X11CloseSignalFd();
+void X11TakeCloseSignal();
+
+// stand_in_context.cpp
+// Makes a throw-away context current when none is, so that OpenGL and GLU
+// calls made after the program's own context was deleted do no harm.
+void X11MakeStandInContextCurrent();
 
 #endif

@@ -390,7 +390,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
 
     auto window = std::make_unique<HWND__>();
     window->proc = windowClass->proc;
-    window->style = style;
+    // WS_VISIBLE says whether the window is shown: ShowWindow sets it.
+    window->style = style & ~static_cast<DWORD>(WS_VISIBLE);
     window->exStyle = exStyle;
     window->clientWidth = static_cast<int>(clientWidth);
     window->clientHeight = static_cast<int>(clientHeight);
@@ -427,11 +428,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     return created;
 }
 
-BOOL WINAPI DestroyWindow(HWND window)
+// Sends WM_DESTROY and forgets the window; its X window is destroyed too
+// unless it is gone already.
+static void EndWindow(HWND live, bool destroyX)
 {
-    HWND live = X11LiveWindow(window);
-    if (!live || live->destroying)
-        return FALSE;
     // The window is still whole while it hears WM_DESTROY.
     live->destroying = true;
     X11SendMessage(live, WM_DESTROY, 0, 0);
@@ -439,7 +439,8 @@ BOOL WINAPI DestroyWindow(HWND window)
 
     Display* display = X11Connection();
     X11BeginTrap();
-    XDestroyWindow(display, live->xid);
+    if (destroyX)
+        XDestroyWindow(display, live->xid);
     if (live->colormap)
         XFreeColormap(display, live->colormap);
     X11EndTrapUnchecked();
@@ -448,7 +449,22 @@ BOOL WINAPI DestroyWindow(HWND window)
     live->mapped = false;
     live->needsPaint = false;
     live->destroyed = true;
+}
+
+BOOL WINAPI DestroyWindow(HWND window)
+{
+    HWND live = X11LiveWindow(window);
+    if (!live || live->destroying)
+        return FALSE;
+    EndWindow(live, true);
     return TRUE;
+}
+
+void X11WindowDestroyedElsewhere(HWND window)
+{
+    HWND live = X11LiveWindow(window);
+    if (live && !live->destroying)
+        EndWindow(live, false);
 }
 
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -475,7 +491,9 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 static void MapAndWait(Display* display, HWND window)
 {
+    X11BeginTrap();
     XMapRaised(display, window->xid);
+    X11EndTrapUnchecked();
     // Returning only once the window is on the screen lets the first frame
     // drawn after ShowWindow reach it.
     XEvent event;
@@ -490,15 +508,20 @@ BOOL WINAPI ShowWindow(HWND window, int command)
     Display* display = X11Connection();
     if (!live || !display)
         return FALSE;
-    BOOL wasVisible = live->mapped;
+    BOOL wasVisible = (live->style & WS_VISIBLE) != 0;
     if (command == SW_HIDE) {
+        live->style &= ~static_cast<DWORD>(WS_VISIBLE);
+        X11BeginTrap();
         if (live->mapped)
             XWithdrawWindow(display, live->xid, X11ScreenNumber());
+        X11EndTrapUnchecked();
         XFlush(display);
         live->mapped = false;
         live->needsPaint = false;
-    } else if (!live->mapped) {
-        MapAndWait(display, live);
+    } else {
+        live->style |= WS_VISIBLE;
+        if (!live->mapped)
+            MapAndWait(display, live);
     }
     return wasVisible;
 }
@@ -527,7 +550,9 @@ BOOL WINAPI SetForegroundWindow(HWND window)
         XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask,
                    &activate);
     }
+    X11BeginTrap();
     XRaiseWindow(display, live->xid);
+    X11EndTrapUnchecked();
     return FocusWindow(display, live->xid);
 }
 

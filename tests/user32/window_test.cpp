@@ -346,6 +346,23 @@ TEST_F(WindowTest, CloseButtonBecomesCloseThenDestroy)
     EXPECT_EQ(BeginPaint(window, &paint), nullptr);
 }
 
+// Another client's XDestroyWindow (xdotool windowclose): the window ends as
+// if DestroyWindow had been called, and nothing of ours fails on the X
+// window that has gone (the test build would abort on an error outside a
+// trap).
+TEST_F(WindowTest, XWindowDestroyedElsewhereEndsTheWindow)
+{
+    HWND window = MakeShown();
+    Window xid = window->xid;
+    XDestroyWindow(TestDisplay(), xid);
+    DispatchAll();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].message, static_cast<UINT>(WM_DESTROY));
+    EXPECT_EQ(X11LiveWindow(window), nullptr);
+    EXPECT_FALSE(DestroyWindow(window));
+    Settle();
+}
+
 // Key messages that reach the window, modifiers' own left out.
 std::vector<Heard> KeysHeard(int virtualKey)
 {
