@@ -1,5 +1,7 @@
 #include "png_file.h"
 
+#include <cstring>
+
 #include <stb_image.h>
 #include <stb_image_write.h>
 
@@ -10,6 +12,18 @@ RgbPicture BlankPicture(int width, int height)
     picture.height = height;
     picture.rgb.assign(static_cast<size_t>(width) * height * 3, 0);
     return picture;
+}
+
+long DifferingPixels(const RgbPicture& a, const RgbPicture& b, int x0, int x1)
+{
+    if (a.width != b.width || a.height != b.height)
+        return -1;
+    long differ = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = x0; x < x1; ++x)
+            differ += std::memcmp(a.At(x, y), b.At(x, y), 3) != 0;
+    }
+    return differ;
 }
 
 int WritePng(const std::string& path, const RgbPicture& picture)

@@ -18,6 +18,10 @@ struct RgbPicture {
 // A black picture of this size.
 RgbPicture BlankPicture(int width, int height);
 
+// How many pixels of columns x0 to x1 - 1 differ between two pictures of
+// one size; -1 for pictures of different sizes.
+long DifferingPixels(const RgbPicture& a, const RgbPicture& b, int x0, int x1);
+
 // 1 on success.
 int WritePng(const std::string& path, const RgbPicture& picture);
 // 1 when the file is a PNG that decodes; it is turned into RGB.

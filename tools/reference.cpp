@@ -19,6 +19,7 @@
 // writes DIR/reference.png and DIR/FILTER.png, that filter on both quads.
 #include "app/shell.h"
 #include "filter_names.h"
+#include "key_list.h"
 #include "platform/dib/dib.h"
 #include "png_file.h"
 #include "scene/gl_tokens.h"
@@ -31,7 +32,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,20 +47,12 @@ static const struct {
     {"1", '1'},        {"2", '2'},    {"KP_Add", VK_ADD}, {"KP_Subtract", VK_SUBTRACT},
 };
 
-// Words "NAME" or "NAME*COUNT", the names of keysyms as X spells them.
-static int ParseKeys(const char* text, std::vector<WPARAM>* keys)
+static int KeyCodes(const char* text, std::vector<WPARAM>* keys)
 {
-    std::istringstream words(text);
-    std::string word;
-    while (words >> word) {
-        std::string name = word.substr(0, word.find('*'));
-        long count = 1;
-        if (name.size() < word.size()) {
-            char* end = nullptr;
-            count = std::strtol(word.c_str() + name.size() + 1, &end, 10);
-            if (*end != '\0' || count < 1 || count > 10000)
-                return 0;
-        }
+    std::vector<std::string> presses;
+    if (!ParseKeyList(text, &presses))
+        return 0;
+    for (const std::string& name : presses) {
         WPARAM key = 0;
         for (const auto& k : keyNames) {
             if (name == k.name)
@@ -68,24 +60,43 @@ static int ParseKeys(const char* text, std::vector<WPARAM>* keys)
         }
         if (!key)
             return 0;
-        keys->insert(keys->end(), static_cast<size_t>(count), key);
+        keys->push_back(key);
     }
     return 1;
 }
 
 // What DrawFrame draws goes to this framebuffer, RGBA so that the alpha
-// tells a quad (1) from the cleared background (0.5).
+// tells a quad (1) from the cleared background (0.5). It has a depth buffer
+// when the window has one, so that the driver draws as it draws there.
 static GLuint targetFramebuffer;
 static GLuint targetColour;
+static GLuint targetDepth;
+
+static GLenum DepthFormat(int depthBits, int stencilBits)
+{
+    if (stencilBits > 0)
+        return GL_DEPTH24_STENCIL8;
+    if (depthBits > 24)
+        return GL_DEPTH_COMPONENT32;
+    return depthBits > 16 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16;
+}
 
 static int MakeTarget(int width, int height)
 {
     glGenFramebuffers(1, &targetFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer);
     glGenRenderbuffers(1, &targetColour);
     glBindRenderbuffer(GL_RENDERBUFFER, targetColour);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, targetColour);
+    if (VideoConfig.zbuff > 0 || VideoConfig.stencil > 0) {
+        GLenum format = DepthFormat(VideoConfig.zbuff, VideoConfig.stencil);
+        glGenRenderbuffers(1, &targetDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, targetDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, format == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                  GL_RENDERBUFFER, targetDepth);
+    }
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
@@ -93,11 +104,31 @@ static void FreeTarget()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteRenderbuffers(1, &targetColour);
+    if (targetDepth)
+        glDeleteRenderbuffers(1, &targetDepth);
     glDeleteFramebuffers(1, &targetFramebuffer);
 }
 
+// The program's projection, and the frames are drawn with it turned upside
+// down: Mesa draws a window's buffer top row first, as the window system
+// keeps it, and takes the derivatives that choose the mipmap levels on 2 x 2
+// blocks of pixels in that order, so a frame drawn offscreen the same way up
+// has the window's pixels to the last bit. The reference's sample offsets
+// go ahead of both, in clip space.
+static GLdouble programProjection[16];
+
+static void SetProjection(double dx, double dy)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glTranslated(dx, dy, 0.0);
+    glScaled(1.0, -1.0, 1.0);
+    glMultMatrixd(programProjection);
+    glMatrixMode(GL_MODELVIEW);
+}
+
 // One frame of the current view with this filter on both quads, RGBA rows
-// bottom row first.
+// top row first.
 static std::vector<unsigned char> DrawView(FilterMode mode)
 {
     ViewState.leftMode = mode;
@@ -116,25 +147,17 @@ struct Reference {
 
 // The samples sit at the centres of a 16 x 16 grid over each pixel: moving
 // the picture by (0.5 - (i + 0.5) / 16) pixels brings sample i to the
-// pixel's centre, where the rasterizer samples. The move is made in clip
-// space, ahead of the program's own projection.
+// pixel's centre, where the rasterizer samples.
 static Reference DrawReference()
 {
     const size_t pixels = static_cast<size_t>(VideoConfig.width) * VideoConfig.height;
     Reference reference;
     reference.sums.assign(pixels * 3, 0);
     reference.coverage.assign(pixels, 0);
-    GLdouble projection[16];
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
     for (int j = 0; j < samplesPerSide; ++j) {
         for (int i = 0; i < samplesPerSide; ++i) {
-            double dx = (0.5 - (i + 0.5) / samplesPerSide) * 2.0 / VideoConfig.width;
-            double dy = (0.5 - (j + 0.5) / samplesPerSide) * 2.0 / VideoConfig.height;
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glTranslated(dx, dy, 0.0);
-            glMultMatrixd(projection);
-            glMatrixMode(GL_MODELVIEW);
+            SetProjection((0.5 - (i + 0.5) / samplesPerSide) * 2.0 / VideoConfig.width,
+                          (0.5 - (j + 0.5) / samplesPerSide) * 2.0 / VideoConfig.height);
             std::vector<unsigned char> rgba = DrawView(0);
             for (size_t p = 0; p < pixels; ++p) {
                 if (rgba[p * 4 + 3] != 255)
@@ -145,9 +168,7 @@ static Reference DrawReference()
             }
         }
     }
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixd(projection);
-    glMatrixMode(GL_MODELVIEW);
+    SetProjection(0.0, 0.0);
     return reference;
 }
 
@@ -191,16 +212,11 @@ static void PrintError(FilterMode mode, const char* quads, const Error& error)
     std::printf("%s %s %ld %.2f %.4f\n", FilterName(mode), quads, error.pixels, mean, share);
 }
 
-// Rows bottom first as OpenGL reads them, into a picture top row first.
 static RgbPicture PictureOf(const std::vector<unsigned char>& rgba)
 {
     RgbPicture picture = BlankPicture(VideoConfig.width, VideoConfig.height);
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            const unsigned char* from = &rgba[(static_cast<size_t>(picture.height - 1 - y) * picture.width + x) * 4];
-            std::memcpy(picture.At(x, y), from, 3);
-        }
-    }
+    for (size_t p = 0; p < rgba.size() / 4; ++p)
+        std::memcpy(&picture.rgb[p * 3], &rgba[p * 4], 3);
     return picture;
 }
 
@@ -265,6 +281,7 @@ static int Run(const std::vector<WPARAM>& keys, const char* saveDir)
     }
     for (WPARAM key : keys)
         AppKeyDown(key);
+    glGetDoublev(GL_PROJECTION_MATRIX, programProjection);
 
     std::printf("# view angleX %d angleY %d distance %.9g size %dx%d\n", ViewState.angleX, ViewState.angleY,
                 static_cast<double>(ViewState.distance), VideoConfig.width, VideoConfig.height);
@@ -289,7 +306,7 @@ int main(int argc, char** argv)
     const char* saveDir = nullptr;
     for (int n = 1; n < argc; ++n) {
         if (std::strcmp(argv[n], "--keys") == 0 && n + 1 < argc) {
-            if (!ParseKeys(argv[++n], &keys))
+            if (!KeyCodes(argv[++n], &keys))
                 return Usage();
         } else if (std::strcmp(argv[n], "--save") == 0 && n + 1 < argc) {
             saveDir = argv[++n];
