@@ -19,7 +19,7 @@ APT_WAIT = -o DPkg::Lock::Timeout=600
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test build fuzz bench deps-run deps-test clean
+.PHONY: run test build fuzz bench pictures deps-run deps-test clean
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -62,6 +62,13 @@ bench: deps-test
 	cmake -S . -B $(BUILD) -DTEXFILTER_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	$(BUILD)/bench/dib_bench
+
+# The pictures in pictures/: the program on a private Xvfb, driven by key
+# presses, and each filter measured against the reference tool's ideal.
+pictures: deps-test
+	cmake -S . -B $(BUILD) -DTEXFILTER_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS) --target pictures
+	$(BUILD)/pictures pictures
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_WIN) build-fuzz
