@@ -1,6 +1,7 @@
 // BMP decoding in three steps: sniff the file header, parse the bitmap
 // header into a layout whose every part is known to lie inside the data, then
 // decode rows with one loop per pixel format.
+#include "platform/dib/bgr_rows.h"
 #include "platform/dib/dib.h"
 #include "platform/dib/pixels.h"
 
@@ -252,22 +253,12 @@ void DecodeRowMasks(const unsigned char* src, unsigned char* dst, int width, con
     }
 }
 
-// B, G, R (and an unused byte) to R, G, B: each pixel is one 4-byte load,
-// a byte swap and one 4-byte store whose top byte the next pixel overwrites.
-// The last pixel of a row goes byte by byte, so that neither side is touched
-// past the row's end.
+// B, G, R (and an unused byte) to R, G, B, by the best loop the processor
+// has.
 template <int pixelBytes>
 void DecodeRowBgr(const unsigned char* src, unsigned char* dst, int width, const Converter&)
 {
-    for (int x = 1; x < width; ++x, src += pixelBytes, dst += 3) {
-        uint32_t p;
-        memcpy(&p, src, 4);
-        p = __builtin_bswap32(p) >> 8;
-        memcpy(dst, &p, 4);
-    }
-    dst[0] = src[2];
-    dst[1] = src[1];
-    dst[2] = src[0];
+    DibBgrRowLoop(pixelBytes)(src, dst, width);
 }
 
 RowDecoder ChooseRowDecoder(const Layout& layout)

@@ -1,6 +1,7 @@
 // Decoding from memory: pictures written in every supported layout come back
 // pixel for pixel, and no cut of a file makes the loader read past its end.
 #include "bmp_writer.h"
+#include "platform/dib/bgr_rows.h"
 #include "platform/dib/dib.h"
 
 #include <gtest/gtest.h>
@@ -35,10 +36,14 @@ std::vector<Rgb> Picture(int width, int height, size_t count)
     return picture;
 }
 
+// Decoded from a heap block of exactly the file's size, so that a read past
+// its end shows under AddressSanitizer.
 testing::AssertionResult DecodesTo(const Bytes& file, int width, int height, const std::vector<Rgb>& expected)
 {
+    std::unique_ptr<unsigned char[]> copy(new unsigned char[file.size()]);
+    memcpy(copy.get(), file.data(), file.size());
     RgbImage* image = nullptr;
-    DibStatus status = DibDecode(file.data(), file.size(), &image);
+    DibStatus status = DibDecode(copy.get(), file.size(), &image);
     if (status != DIB_OK) return testing::AssertionFailure() << "refused: " << DibStatusText(status, "memory");
     std::unique_ptr<RgbImage, decltype(&free)> record(image, free);
     std::unique_ptr<unsigned char, decltype(&free)> pixels(image->pixels, free);
@@ -126,10 +131,26 @@ Bytes LayoutFile(const LayoutCase& c, int width, int height, const std::vector<R
     return WriteBmp(h, EncodeRows(h, c.format, picture));
 }
 
-TEST(DibDecode, EveryLayoutAndWidth)
+// 24- and 32-bit rows go through the byte-shuffle loop where the processor
+// has one, and through the plain loop; both must give the same pixels.
+class DibDecodeLoops : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (DibUseShuffleLoops(GetParam()) != GetParam()) GTEST_SKIP() << "no byte shuffle on this processor";
+    }
+    void TearDown() override { DibUseShuffleLoops(1); }
+};
+
+INSTANTIATE_TEST_SUITE_P(RowLoops, DibDecodeLoops, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "shuffle" : "plain"; });
+
+// The shuffle loop takes four pixels a step while six are left: widths from
+// 6 up end it with each number of pixels left over, 37 after many steps.
+TEST_P(DibDecodeLoops, EveryLayoutAndWidth)
 {
     for (const LayoutCase& c : layoutCases) {
-        for (int width : {1, 2, 3, 5, 7}) {
+        for (int width : {1, 2, 3, 5, 6, 7, 8, 9, 37}) {
             SCOPED_TRACE(std::string(c.name) + ", width " + std::to_string(width));
             std::vector<Rgb> picture = Picture(width, 3, c.colourCount);
             EXPECT_TRUE(DecodesTo(LayoutFile(c, width, 3, picture), width, 3, picture));
