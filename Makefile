@@ -8,11 +8,13 @@ JOBS        ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
 RUN_PACKAGES  = cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libxrandr-dev libgl1-mesa-dri
-TEST_PACKAGES = $(RUN_PACKAGES) libxtst-dev xvfb x11-xkb-utils libgtest-dev libgmock-dev libbenchmark-dev \
-                libstb-dev nettle-dev g++-mingw-w64-x86-64 clang-14 libclang-rt-14-dev
+TEST_PACKAGES = $(RUN_PACKAGES) libxtst-dev libxdamage-dev xvfb x11-xkb-utils libgtest-dev libgmock-dev \
+                libbenchmark-dev libstb-dev nettle-dev g++-mingw-w64-x86-64 clang-14 libclang-rt-14-dev
 # The display-mode tests need an X server with more than one mode, the
 # window-frame tests a window manager.
 XORG_PACKAGES = xserver-xorg-core xserver-xorg-video-dummy openbox
+# The benchmark counts system calls with perf.
+BENCH_PACKAGES = linux-perf
 
 # Wait for another apt or dpkg run to finish instead of failing at once.
 APT_WAIT = -o DPkg::Lock::Timeout=600
@@ -58,10 +60,13 @@ test: deps-test
 fuzz: deps-test
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh
 
+# texfilter against its floor program, then the loader; one table, also
+# written to bench/results.md.
 bench: deps-test
+	$(call install_missing,$(BENCH_PACKAGES),--no-install-recommends)
 	cmake -S . -B $(BUILD) -DTEXFILTER_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	$(BUILD)/bench/dib_bench
+	$(BUILD)/bench/against_floor --results bench/results.md --label "$$(git describe --always --dirty 2>/dev/null)"
 
 # The pictures in pictures/: the program on a private Xvfb, driven by key
 # presses, and each filter measured against the reference tool's ideal.

@@ -2,9 +2,18 @@
 // against figures measured in the same run: a fresh block of the output's
 // size (allocate, write every byte, free), which is what the page faults of a
 // new picture cost at the least, both as a plain malloc and as the loader
-// allocates its pixel block (with huge pages where the system grants them),
-// and stb_image decoding the same file.
-#include "bmp_writer.h"
+// allocates its pixel block (with huge pages where the system grants them);
+// stb_image decoding the same file; and the 24- and 32-bit row loops alone,
+// shuffle and plain, into memory already touched, against a memcpy of the
+// output between two such blocks.
+//
+//   dib_bench [--rows=FILE] [benchmark flags]
+//
+// --rows writes the decode rows of the benchmarks' table to FILE.
+#include "noise_bmp.h"
+#include "table.h"
+
+#include "platform/dib/bgr_rows.h"
 #include "platform/dib/dib.h"
 #include "platform/dib/pixels.h"
 
@@ -18,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,28 +37,7 @@ namespace {
 const int side = 4096;
 const size_t outputBytes = size_t(side) * side * 3;
 const int depths[] = {24, 32, 8};
-
-// A bottom-up BMP with a file header and noise for pixels (and a full grey
-// table for 8 bits).
-Bytes MakeFile(int bits)
-{
-    BmpHeader h;
-    h.width = side;
-    h.height = side;
-    h.bitCount = bits;
-    if (bits == 8) {
-        for (int i = 0; i < 256; ++i) h.table.push_back(Rgb{uint8_t(i), uint8_t(i), uint8_t(i)});
-    }
-    Bytes pixels(size_t(side) * side * (bits / 8));
-    uint32_t x = 2463534242u;
-    for (unsigned char& p : pixels) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        p = x >> 24;
-    }
-    return WriteBmp(h, pixels);
-}
+const size_t fileHeaderBytes = 54;
 
 unsigned char* PlainBlock(size_t size)
 {
@@ -68,6 +57,43 @@ void FreshBlock(benchmark::State& state, unsigned char* (*allocate)(size_t))
         benchmark::ClobberMemory();
         free(block);
     }
+    state.SetBytesProcessed(int64_t(state.iterations()) * outputBytes);
+}
+
+// Both blocks written once before the timing, so that no page fault counts.
+struct TouchedBlocks {
+    std::vector<unsigned char> from = std::vector<unsigned char>(outputBytes, 0x5A);
+    std::vector<unsigned char> to = std::vector<unsigned char>(outputBytes, 0xA5);
+};
+
+void CopyTouched(benchmark::State& state, TouchedBlocks* blocks)
+{
+    for (auto _ : state) {
+        memcpy(blocks->to.data(), blocks->from.data(), outputBytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * outputBytes);
+}
+
+struct RowsCase {
+    const Bytes* file;
+    int pixelBytes;
+    bool shuffle;
+    TouchedBlocks* blocks;
+};
+
+void ConvertRows(benchmark::State& state, RowsCase c)
+{
+    DibUseShuffleLoops(c.shuffle);
+    BgrRowLoop loop = DibBgrRowLoop(c.pixelBytes);
+    const unsigned char* pixels = c.file->data() + fileHeaderBytes;
+    size_t inRow = size_t(side) * c.pixelBytes;
+    size_t outRow = size_t(side) * 3;
+    for (auto _ : state) {
+        for (int y = 0; y < side; ++y) loop(pixels + y * inRow, c.blocks->to.data() + y * outRow, side);
+        benchmark::ClobberMemory();
+    }
+    DibUseShuffleLoops(1);
     state.SetBytesProcessed(int64_t(state.iterations()) * outputBytes);
 }
 
@@ -101,63 +127,120 @@ void StbDecodeFile(benchmark::State& state, const Bytes* file)
     state.SetBytesProcessed(int64_t(state.iterations()) * outputBytes);
 }
 
-// The console table, then each depth's median decode time against the two
-// baselines' medians.
+// The console shows the aggregates; each repetition's time per picture is
+// kept, and at the end each depth's median against its baselines', as a
+// summary and as rows of the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(std::string rowsFile) : rowsFile(std::move(rowsFile)) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> shown;
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                seconds[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.run_type == Run::RT_Aggregate) {
+                shown.push_back(run);
+            } else if (!run.error_occurred) {
+                seconds[run.run_name.function_name].push_back(run.GetAdjustedRealTime() /
+                                                              benchmark::GetTimeUnitMultiplier(run.time_unit));
             }
         }
+        if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        double plain = seconds["fresh_block/malloc"];
-        double loaders = seconds["fresh_block/pixels"];
+        double plain = Median("fresh_block/malloc");
+        double loaders = Median("fresh_block/pixels");
+        double copy = Median("memcpy/touched");
         printf("\n%-6s %11s %9s %15s %16s %9s %11s\n", "depth", "ms/picture", "GB/s out", "x malloc block",
                "x loader's block", "stb ms", "stb / ours");
         for (int bits : depths) {
-            double ours = seconds["dib/" + std::to_string(bits)];
-            double stb = seconds["stb/" + std::to_string(bits)];
+            double ours = Median("dib/" + std::to_string(bits));
+            double stb = Median("stb/" + std::to_string(bits));
             if (ours <= 0 || plain <= 0 || loaders <= 0 || stb <= 0) continue;
             printf("%-6d %11.2f %9.2f %15.2f %16.2f %9.2f %11.2f\n", bits, ours * 1e3, outputBytes / ours / 1e9,
                    ours / plain, ours / loaders, stb * 1e3, stb / ours);
         }
         printf("fresh block of %zu bytes: malloc %.2f ms (%.2f GB/s), as the loader allocates %.2f ms (%.2f GB/s)\n",
                outputBytes, plain * 1e3, outputBytes / plain / 1e9, loaders * 1e3, outputBytes / loaders / 1e9);
+        printf("\nrow loops into touched memory, against a memcpy of the output (%.2f ms, %.2f GB/s):\n", copy * 1e3,
+               outputBytes / copy / 1e9);
+        for (const char* loop : {"rows/24/shuffle", "rows/24/plain", "rows/32/shuffle", "rows/32/plain"}) {
+            double t = Median(loop);
+            if (t > 0 && copy > 0) printf("%-16s %8.2f ms %6.2f x memcpy\n", loop, t * 1e3, t / copy);
+        }
+        if (!rowsFile.empty()) WriteRows();
     }
 
 private:
-    std::map<std::string, double> seconds;
+    double Median(const std::string& name) { return Quantile(seconds[name], 0.5); }
+
+    void WriteRows()
+    {
+        std::vector<TableRow> rows;
+        const std::string picture = "4096² ";
+        for (int bits : {24, 32}) {
+            std::string depth = std::to_string(bits);
+            const std::vector<double>& ours = seconds["dib/" + depth];
+            rows.push_back(CompareRow("decode " + picture + depth + "-bit; floor: a fresh malloc block", ours,
+                                      seconds["fresh_block/malloc"], 1e3, "ms", 2, "≤ 0.50"));
+            rows.push_back(CompareRow("decode " + picture + depth + "-bit; floor: stb_image", ours,
+                                      seconds["stb/" + depth], 1e3, "ms", 2, "≤ 0.125 (stb_image 8× slower)"));
+            rows.push_back(CompareRow(depth + "-bit row loop into touched memory; floor: memcpy of the output",
+                                      seconds["rows/" + depth + "/shuffle"], seconds["memcpy/touched"], 1e3, "ms", 2,
+                                      "≤ 2.00"));
+            rows.push_back(CompareRow(depth + "-bit plain row loop into touched memory; floor: memcpy",
+                                      seconds["rows/" + depth + "/plain"], seconds["memcpy/touched"], 1e3, "ms", 2,
+                                      ""));
+        }
+        std::ofstream(rowsFile, std::ios::binary | std::ios::trunc) << MarkdownRows(rows);
+    }
+
+    std::string rowsFile;
+    std::map<std::string, std::vector<double>> seconds;
 };
 
 }
 
 int main(int argc, char** argv)
 {
+    std::string rowsFile;
+    // Repetitions in random order, so that what else the machine does falls
+    // on every benchmark alike; flags given on the command line win.
+    std::vector<char*> args = {argv[0], const_cast<char*>("--benchmark_enable_random_interleaving=true"),
+                               const_cast<char*>("--benchmark_repetitions=11")};
+    for (int i = 1; i < argc; ++i) {
+        if (strncmp(argv[i], "--rows=", 7) == 0)
+            rowsFile = argv[i] + 7;
+        else
+            args.push_back(argv[i]);
+    }
+    int count = int(args.size());
+
     std::map<int, Bytes> files;
-    for (int bits : depths) files[bits] = MakeFile(bits);
+    for (int bits : depths) files[bits] = NoiseBmp(side, bits);
+    TouchedBlocks blocks;
     std::vector<benchmark::internal::Benchmark*> all;
     all.push_back(benchmark::RegisterBenchmark("fresh_block/malloc", FreshBlock, PlainBlock));
     all.push_back(benchmark::RegisterBenchmark("fresh_block/pixels", FreshBlock, DibAllocatePixels));
+    all.push_back(benchmark::RegisterBenchmark("memcpy/touched", CopyTouched, &blocks));
     for (int bits : depths) {
         std::string name = std::to_string(bits);
         all.push_back(benchmark::RegisterBenchmark(("dib/" + name).c_str(), DibDecodeFile, &files[bits]));
         all.push_back(benchmark::RegisterBenchmark(("stb/" + name).c_str(), StbDecodeFile, &files[bits]));
     }
-    // Medians of several runs, since other work on the machine shifts single runs.
-    for (benchmark::internal::Benchmark* b : all) {
-        b->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    for (int bits : {24, 32}) {
+        for (bool shuffle : {true, false}) {
+            std::string name = "rows/" + std::to_string(bits) + (shuffle ? "/shuffle" : "/plain");
+            RowsCase c = {&files[bits], bits / 8, shuffle, &blocks};
+            all.push_back(benchmark::RegisterBenchmark(name.c_str(), ConvertRows, c));
+        }
     }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    for (benchmark::internal::Benchmark* b : all) b->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter(rowsFile);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

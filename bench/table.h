@@ -1,0 +1,38 @@
+// The benchmarks' one table: each figure the median of alternated runs with
+// its spread (the middle half of the runs), beside the same figure of its
+// floor from the same runs and the ratio of the two.
+#ifndef TEXFILTER_BENCH_TABLE_H
+#define TEXFILTER_BENCH_TABLE_H
+
+#include <string>
+#include <vector>
+
+// The q-quantile (0 to 1) of the values, interpolated; 0 for none.
+double Quantile(std::vector<double> values, double q);
+
+// "12.3 ms (12.1-12.8)": the median and the quartiles, scaled.
+std::string FigureText(const std::vector<double>& values, double scale, const char* unit, int decimals);
+
+// The ratio of the medians, and the quartiles of the ratios of the runs
+// taken in the same pair (the i-th of each); "-" where the floor's median
+// is 0.
+std::string RatioText(const std::vector<double>& ours, const std::vector<double>& floor);
+
+struct TableRow {
+    std::string what;
+    std::string ours;
+    std::string floor;
+    std::string ratio;
+    std::string goal;
+};
+
+// A row of the two series in the same unit, with their ratio.
+TableRow CompareRow(const std::string& what, const std::vector<double>& ours, const std::vector<double>& floor,
+                    double scale, const char* unit, int decimals, const std::string& goal);
+
+// The rows as one Markdown row each.
+std::string MarkdownRows(const std::vector<TableRow>& rows);
+// The header, then the rows.
+std::string MarkdownTable(const std::string& rows);
+
+#endif
