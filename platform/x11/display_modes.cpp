@@ -1,62 +1,21 @@
 // Display modes over XRandR: ChangeDisplaySettingsA and the screen size that
 // GetSystemMetrics reports. A change is temporary, as a CDS_FULLSCREEN change
-// is in Win32: the first mode is remembered once and restored by
-// ChangeDisplaySettingsA(NULL, 0) or, at the latest, when the process exits.
-// A process killed by a signal or a crash runs no exit code, so the first
-// change also starts a watcher process that outlives the program and puts
-// the first mode back if the program ends leaving the display changed.
+// is in Win32: the desktop's mode is put back by ChangeDisplaySettingsA(NULL,
+// 0) or, at the latest, when the process exits, and by the mode watcher when
+// the process is killed or crashes.
+#include "display_modes.h"
 #include "faults.h"
-#include "x11_internal.h"
-
-#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <string>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#include <vector>
-
-namespace {
-
-// The screen's primary output and what its CRTC shows.
-struct OutputState {
-    RROutput output;
-    RRCrtc crtc;
-    RRMode mode;
-    int x, y;
-    Rotation rotation;
-    std::vector<RROutput> outputs;  // every output the CRTC drives
-    int width, height;              // of the mode, as the screen shows it
-    double refresh;                 // Hz
-};
-
-// The X screen's own size.
-struct ScreenSize {
-    int width, height, widthMM, heightMM;
-};
-
-}  // namespace
-
-// What the program tells the watcher: the display is left changed, or it
-// shows the first mode again.
-const char kChanged = 'c';
-const char kRestored = 'r';
 
 static struct {
-    bool saved;
-    bool changed;
+    bool changed;  // the display shows a mode of ours
     bool exitHookInstalled;
-    OutputState original;
-    ScreenSize originalScreen;
-    int watcher = -1;         // the program's end of the socket to the watcher
-    char told;                // the state the watcher was last told
-    std::string displayName;  // for the watcher's own connection
+    DesktopMode desktop;  // what a restore goes back to, joined at a first change
+    int joined;           // how often it was joined
 } displayModes;
 
 static bool HaveRandr(Display* display)
@@ -127,8 +86,7 @@ static bool ReadOutput(Display* display, XRRScreenResources* resources, OutputSt
                       crtc->rotation,
                       std::vector<RROutput>(crtc->outputs, crtc->outputs + crtc->noutput),
                       static_cast<int>(sideways ? mode->height : mode->width),
-                      static_cast<int>(sideways ? mode->width : mode->height),
-                      RefreshRate(*mode)};
+                      static_cast<int>(sideways ? mode->width : mode->height)};
         }
         XRRFreeCrtcInfo(crtc);
         if (mode)
@@ -211,136 +169,33 @@ static bool ModeMatches(const XRRModeInfo& mode, Rotation rotation, const ModeRe
            (request.refresh == 0 || static_cast<int>(std::lround(RefreshRate(mode))) == request.refresh);
 }
 
-// Puts the first mode back, on the program's connection or the watcher's.
-static bool ApplyOriginalMode(Display* display)
+bool X11ApplyDesktopMode(Display* display, const DesktopMode& desktop)
 {
     XRRScreenResources* resources = Resources(display);
     if (!resources)
         return false;
-    bool ok = ApplyMode(display, resources, displayModes.original, displayModes.original.mode,
-                        displayModes.originalScreen);
+    bool ok = ApplyMode(display, resources, desktop.output, desktop.output.mode, desktop.screen);
     XRRFreeScreenResources(resources);
     return ok;
 }
 
-// In the watcher, straight after fork: the program's descriptors (its X
-// connection, its end of the socket, its terminal) are closed, `keep`
-// becomes descriptor 3 and /dev/null stands in for 0, 1 and 2. Calls that
-// are safe in the child of a process with threads only.
-static void DropDescriptors(int keep)
+// The display shows the desktop mode again, or a change failed to leave it:
+// the watcher stands down and our claim on the desktop mode goes.
+static void LeaveChanged(Display* display)
 {
-    if (keep != 3)
-        dup2(keep, 3);
-    if (close_range(4, ~0u, 0) != 0) {
-        rlimit limit = {};
-        getrlimit(RLIMIT_NOFILE, &limit);
-        for (rlim_t fd = 4; fd < limit.rlim_cur; ++fd)
-            close(static_cast<int>(fd));
-    }
-    int null = open("/dev/null", O_RDWR);
-    for (int fd = 0; fd < 3; ++fd) {
-        if (null < 0)
-            close(fd);
-        else if (null != fd)
-            dup2(null, fd);
-    }
-    if (null > 2)
-        close(null);
+    X11TellModeWatcher(display, false, displayModes.desktop, displayModes.joined);
+    X11LeaveDesktopMode(display);
 }
 
-static void SetSignal(int number, void (*action)(int))
-{
-    struct sigaction disposition = {};
-    disposition.sa_handler = action;
-    sigaction(number, &disposition, nullptr);
-}
-
-// The watcher. It leaves the program's session, so the terminal's Ctrl+C
-// and hangup reach the program only; it reads what the program tells it
-// until the program has gone (end of file: the program exited, was killed or
-// crashed), then puts the first mode back if the program left the display
-// changed. Until then it makes only calls that are safe after fork. An idle
-// watcher, of the test build, never puts the mode back: the test then sees
-// what the program did itself.
-[[noreturn]] static void Watch(int socket, bool idle)
-{
-    setsid();
-    SetSignal(SIGINT, SIG_IGN);
-    SetSignal(SIGHUP, SIG_IGN);
-    SetSignal(SIGPIPE, SIG_IGN);
-    SetSignal(SIGALRM, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    DropDescriptors(socket);
-    char state = kChanged;  // started just before the first change
-    char received[64];
-    for (;;) {
-        ssize_t count = read(3, received, sizeof received);
-        if (count > 0)
-            state = received[count - 1];
-        else if (count == 0 || errno != EINTR)
-            break;
-    }
-    if (state == kChanged && !idle) {
-        // A server that stops answering must not keep the watcher forever.
-        alarm(10);
-        if (Display* display = XOpenDisplay(displayModes.displayName.c_str())) {
-            ApplyOriginalMode(display);
-            XCloseDisplay(display);
-        }
-    }
-    _exit(0);
-}
-
-static void StartWatcher(Display* display)
-{
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-        return;
-    displayModes.displayName = DisplayString(display);
-    bool idle = FaultInjected("idle-watcher");
-    pid_t pid = fork();
-    if (pid == 0)
-        Watch(ends[1], idle);
-    close(ends[1]);
-    if (pid < 0) {
-        close(ends[0]);
-        return;
-    }
-    displayModes.watcher = ends[0];
-    displayModes.told = kChanged;
-}
-
-// Tells the watcher whether the display is left changed; the first change
-// starts it, and a change after a watcher has gone starts another.
-static void TellWatcher(Display* display, char state)
-{
-    if (displayModes.watcher >= 0 && state != displayModes.told) {
-        ssize_t sent;
-        do
-            sent = send(displayModes.watcher, &state, 1, MSG_NOSIGNAL);
-        while (sent < 0 && errno == EINTR);
-        if (sent == 1) {
-            displayModes.told = state;
-        } else {
-            close(displayModes.watcher);
-            displayModes.watcher = -1;
-        }
-    }
-    if (displayModes.watcher < 0 && state == kChanged)
-        StartWatcher(display);
-}
-
-static LONG RestoreOriginalMode()
+static LONG RestoreDesktopMode()
 {
     Display* display = X11Connection();
     if (!displayModes.changed || !display)
         return DISP_CHANGE_SUCCESSFUL;
-    if (!ApplyOriginalMode(display))
+    if (!X11ApplyDesktopMode(display, displayModes.desktop))
         return DISP_CHANGE_FAILED;
     displayModes.changed = false;
-    TellWatcher(display, kRestored);
+    LeaveChanged(display);
     return DISP_CHANGE_SUCCESSFUL;
 }
 
@@ -350,7 +205,7 @@ static void RestoreAtExit()
     // so that a test sees what Shutdown left.
     if (FaultInjected("stop-at-exit"))
         raise(SIGSTOP);
-    RestoreOriginalMode();
+    RestoreDesktopMode();
 }
 
 // Bits per pixel for a depth: what a Win32 desktop of that depth reports, so
@@ -407,20 +262,20 @@ static LONG SwitchMode(Display* display, const ModeRequest& request)
             const XRRModeInfo* mode = FindModeInfo(resources, output->modes[i]);
             if (!mode || !ModeMatches(*mode, current.rotation, request))
                 continue;
-            if (!displayModes.saved) {
-                displayModes.saved = true;
-                displayModes.original = current;
-                displayModes.originalScreen = CurrentScreenSize(display);
+            if (!displayModes.changed) {
+                displayModes.desktop = X11JoinDesktopMode(display, {current, CurrentScreenSize(display)});
+                ++displayModes.joined;
             }
             ScreenSize screen = ScreenFor(display, resources, current, request.width, request.height,
-                                          displayModes.originalScreen);
+                                          displayModes.desktop.screen);
             // Told before the change: a program killed during it still has
-            // the first mode put back.
-            TellWatcher(display, kChanged);
+            // the desktop mode put back.
+            X11TellModeWatcher(display, true, displayModes.desktop, displayModes.joined);
             bool applied = ApplyMode(display, resources, current, mode->id, screen);
             if (applied)
-                displayModes.changed = mode->id != displayModes.original.mode;
-            TellWatcher(display, displayModes.changed ? kChanged : kRestored);
+                displayModes.changed = mode->id != displayModes.desktop.output.mode;
+            if (!displayModes.changed)
+                LeaveChanged(display);
             if (!applied) {
                 result = DISP_CHANGE_FAILED;
                 break;
@@ -441,7 +296,7 @@ static LONG SwitchMode(Display* display, const ModeRequest& request)
 LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
 {
     if (!mode)
-        return FaultInjected("no-restore") ? DISP_CHANGE_SUCCESSFUL : RestoreOriginalMode();
+        return FaultInjected("no-restore") ? DISP_CHANGE_SUCCESSFUL : RestoreDesktopMode();
     // Without CDS_FULLSCREEN Win32 would also store the mode for later
     // sessions; nothing is stored here, so every change is temporary.
     if (flags & ~static_cast<DWORD>(CDS_FULLSCREEN))

@@ -9,11 +9,13 @@
 #include "startup_log.h"
 #include "xorg_dummy.h"
 
+#include <X11/Xatom.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -184,6 +186,110 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShutdownRestore{"Restoring", "idle-watcher,stop-at-exit", "1024x768"},
                       ShutdownRestore{"WithoutTheRestore", "idle-watcher,stop-at-exit,no-restore", "800x600"}),
     [](const ::testing::TestParamInfo<ShutdownRestore>& info) { return std::string(info.param.name); });
+
+// The mapped top-level window of a process, by its _NET_WM_PID; 0 when
+// there is none.
+Window WindowOfProcess(Display* display, pid_t pid)
+{
+    Window root = 0, parent = 0, found = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    for (unsigned i = 0; i < count && !found; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        XWindowAttributes attributes;
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                               &remaining, &data) == Success &&
+            data && items == 1 && *reinterpret_cast<long*>(data) == pid &&
+            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            found = children[i];
+        if (data)
+            XFree(data);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// How one of two programs ends.
+enum Ending { kClosed, kKilled, kCrashed };
+
+struct TwoPrograms {
+    const char* name;
+    bool firstStartedEndsFirst;
+    Ending first, second;  // the endings in the order they happen
+};
+
+void PrintTo(const TwoPrograms& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class TwoProgramsTest : public XorgProgramTest, public ::testing::WithParamInterface<TwoPrograms> {
+protected:
+    void TearDown() override
+    {
+        KillProcess(&other);
+        XorgProgramTest::TearDown();
+    }
+
+    // Ends a program as the row says and waits for it to go.
+    void End(ProgramProcess* process, Ending ending)
+    {
+        if (ending == kClosed) {
+            Window window = WindowOfProcess(display, process->pid);
+            ASSERT_NE(window, 0u) << Diagnostics();
+            SendDeleteWindow(display, window);
+            EXPECT_EQ(WaitForExit(process), 0) << Diagnostics();
+        } else {
+            kill(process->pid, ending == kKilled ? SIGKILL : SIGSEGV);
+            EXPECT_NE(WaitForExit(process), 0);
+        }
+    }
+
+    ProgramProcess other;
+};
+
+// The first program switches to 800x600, the second, started while the
+// first runs, to 640x480. However they end and in whichever order, the
+// screen is back at the desktop's 1024x768 once both are gone: the mode to
+// go back to is the desktop's, not the one the second program found.
+TEST_P(TwoProgramsTest, TheDesktopModeIsBackAfterTheLast)
+{
+    const TwoPrograms& row = GetParam();
+    WriteRunFile("main.ini", "[main]\nwidth=800\nheight=600\nfullscr=1\n");
+    ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
+    ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
+    ASSERT_EQ(ScreenSize(), "800x600");
+
+    const std::string otherDir = testDir + "/other";
+    ASSERT_EQ(mkdir(otherDir.c_str(), 0700), 0);
+    ASSERT_TRUE(WriteTextFile(otherDir + "/main.ini", "[main]\nwidth=640\nheight=480\nfullscr=1\n"));
+    ASSERT_TRUE(WriteTestBmp(otherDir, 16, 16, Checkerboard));
+    ASSERT_TRUE(StartProcess(&other, TEXFILTER_EXE, otherDir, server.name.c_str(), {}, testDir + "/other-output"));
+    ASSERT_TRUE(WaitForFileText(otherDir + "/system.log", "===System initialization finished\n", &other))
+        << ReadTextFile(otherDir + "/system.log") << ReadTextFile(testDir + "/other-output");
+    ASSERT_EQ(ScreenSize(), "640x480");
+
+    End(row.firstStartedEndsFirst ? &program : &other, row.first);
+    End(row.firstStartedEndsFirst ? &other : &program, row.second);
+    EXPECT_EQ(WaitForScreenSize("1024x768"), "1024x768");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, TwoProgramsTest,
+    ::testing::Values(TwoPrograms{"FirstClosedFirst", true, kClosed, kClosed},
+                      TwoPrograms{"SecondClosedFirst", false, kClosed, kClosed},
+                      TwoPrograms{"FirstKilledSecondClosed", true, kKilled, kClosed},
+                      TwoPrograms{"SecondKilledFirstClosed", false, kKilled, kClosed},
+                      TwoPrograms{"FirstClosedSecondCrashes", true, kClosed, kCrashed},
+                      TwoPrograms{"SecondCrashesFirstKilled", false, kCrashed, kKilled}),
+    [](const ::testing::TestParamInfo<TwoPrograms>& info) { return std::string(info.param.name); });
 
 // The mode is changed, then the window cannot be made: Shutdown puts the
 // screen back although the start failed.

@@ -374,7 +374,7 @@ struct Ending {
 
 void PrintTo(const Ending& ending, std::ostream* out)
 {
-    *out << sigabbrev_np(ending.signal);
+    *out << (ending.signal ? sigabbrev_np(ending.signal) : "exit");
 }
 
 #ifdef __SANITIZE_ADDRESS__
@@ -436,6 +436,55 @@ TEST_F(XorgModes, TheWatcherLeavesAModeTheProgramDidNotLeave)
     EXPECT_TRUE(WaitForEnd(child.children[0]));
     ExpectShown(640, 480);
 }
+
+// A program killed together with its watcher leaves the display changed
+// and its claim on the desktop mode behind. The claim has gone with the
+// program's connection: the next program, which the server may give the
+// same window ids, takes the screen as it finds it for the desktop's, and
+// goes back to that.
+TEST_F(XorgModes, TheClaimOfAProgramThatHasGoneDoesNotStick)
+{
+    Child first = StartChild(SwitchTo800x600);
+    ASSERT_GT(first.pid, 0);
+    ASSERT_EQ(first.children.size(), 1u);
+    kill(first.children[0], SIGKILL);
+    EXPECT_EQ(EndChild(&first, SIGKILL), 128 + SIGKILL);
+    EXPECT_TRUE(WaitForEnd(first.children[0]));
+    ExpectShown(800, 600);
+
+    EXPECT_EQ(RunChild([] {
+                  Check(Change(640, 480) == DISP_CHANGE_SUCCESSFUL, "640x480 refused");
+                  CheckShown(640, 480, "640x480 not shown");
+                  std::exit(0);
+              }),
+              0);
+    ExpectShown(800, 600);
+}
+
+// Once the program has put the desktop mode back, a size the user sets is
+// the desktop's: a later change goes back to it, at exit and from the
+// watcher alike.
+class XorgModesRejoined : public XorgModes, public testing::WithParamInterface<Ending> {};
+
+TEST_P(XorgModesRejoined, ALaterChangeGoesBackToTheDesktopAsItIsThen)
+{
+    Child child = StartChild([] {
+        SwitchTo800x600();
+        Check(ChangeDisplaySettingsA(nullptr, 0) == DISP_CHANGE_SUCCESSFUL, "restore failed");
+        Check(SetScreenSize(nullptr, 640, 480), "the user's 640x480 refused");
+        SwitchTo800x600();
+    });
+    ASSERT_GT(child.pid, 0);
+    ASSERT_FALSE(child.children.empty());
+    EXPECT_EQ(EndChild(&child, GetParam().signal), GetParam().status);
+    EXPECT_TRUE(WaitForShown(640, 480));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, XorgModesRejoined,
+                         testing::Values(Ending{0, 0}, Ending{SIGKILL, 128 + SIGKILL}),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                             return std::string(info.param.signal ? sigabbrev_np(info.param.signal) : "Exit");
+                         });
 
 TEST_F(XorgModes, NoWatcherWithoutAChange)
 {
