@@ -20,7 +20,7 @@ add_library(tool_runs STATIC ${CMAKE_CURRENT_LIST_DIR}/run_tool.cpp ${CMAKE_CURR
 target_include_directories(tool_runs PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 add_executable(reference ${CMAKE_CURRENT_LIST_DIR}/reference.cpp)
-target_link_libraries(reference PRIVATE texfilter_program platform_x11 png_file tool_runs)
+target_link_libraries(reference PRIVATE texfilter_program platform_x11 dib_box png_file tool_runs)
 set_target_properties(reference PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # The framebuffer-object calls, which Mesa's libGL exports by name.
 target_compile_definitions(reference PRIVATE GL_GLEXT_PROTOTYPES)

@@ -5,6 +5,7 @@
 #include "platform/dib/dib.h"
 #include "platform/dib/pixels.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -102,7 +103,10 @@ bool CompressionFits(uint32_t compression, unsigned bitCount, bool topDown)
 }
 
 // Reads the headers and checks that the colour table and the pixel data the
-// picture needs lie inside data[0, size) before anything is allocated.
+// picture needs lie inside data[0, size) before anything is allocated. Of
+// data it reads only the headers and masks, within the first 70 bytes; the
+// colour table read after it ends within 70 + 256 * 4 bytes, inside the
+// dibHeadBytes that a fetched file's first read holds.
 DibStatus ParseLayout(const unsigned char* data, size_t size, Layout* layout)
 {
     bool hasFileHeader = size >= 2 && data[0] == 'B' && data[1] == 'M';
@@ -281,12 +285,13 @@ RowDecoder ChooseRowDecoder(const Layout& layout)
     }
 }
 
-void DecodeRows(const unsigned char* data, const Layout& layout, const Converter& conv, unsigned char* out)
+// The rows from firstRow (in file order) on, whose pixel data src holds.
+void DecodeRows(const unsigned char* src, const Layout& layout, const Converter& conv, int firstRow, int rows,
+                unsigned char* out)
 {
     RowDecoder decodeRow = ChooseRowDecoder(layout);
     size_t outRow = size_t(layout.width) * 3;
-    const unsigned char* src = data + layout.pixelStart;
-    for (int y = 0; y < layout.height; ++y, src += layout.rowBytes) {
+    for (int y = firstRow; y < firstRow + rows; ++y, src += layout.rowBytes) {
         int row = layout.topDown ? layout.height - 1 - y : y;
         decodeRow(src, out + size_t(row) * outRow, layout.width, conv);
     }
@@ -341,49 +346,144 @@ DibStatus DecodeRle(const unsigned char* data, size_t size, const Layout& layout
     return DIB_OK;
 }
 
-}
-
-DibStatus DibDecode(const unsigned char* data, size_t size, RgbImage** image)
+// The layout and the colour conversion, from the headers and colour table
+// at the start of data; size is the whole file's.
+DibStatus Prepare(const unsigned char* data, size_t size, Layout* layout, Converter* conv)
 {
-    *image = nullptr;
-    Layout layout;
-    DibStatus status = ParseLayout(data, size, &layout);
+    DibStatus status = ParseLayout(data, size, layout);
     if (status != DIB_OK) return status;
-
     // Indices past a short table read as black.
-    Converter conv;
-    memset(conv.palette, 0, sizeof conv.palette);
-    const unsigned char* entry = data + layout.tableStart;
-    for (size_t i = 0; i < layout.tableEntries; ++i, entry += layout.entrySize) {
-        conv.palette[i] = uint32_t(entry[2]) | uint32_t(entry[1]) << 8 | uint32_t(entry[0]) << 16;
+    memset(conv->palette, 0, sizeof conv->palette);
+    const unsigned char* entry = data + layout->tableStart;
+    for (size_t i = 0; i < layout->tableEntries; ++i, entry += layout->entrySize) {
+        conv->palette[i] = uint32_t(entry[2]) | uint32_t(entry[1]) << 8 | uint32_t(entry[0]) << 16;
     }
     for (int i = 0; i < 3; ++i) {
-        if (!SetChannel(layout.masks[i], &conv.channels[i])) return DIB_CONVERSION_ERROR;
+        if (!SetChannel(layout->masks[i], &conv->channels[i])) return DIB_CONVERSION_ERROR;
     }
+    return DIB_OK;
+}
 
+bool RunLength(const Layout& layout)
+{
+    return layout.compression == BI_RLE8 || layout.compression == BI_RLE4;
+}
+
+// The pixel block, black where a run-length stream may skip pixels.
+unsigned char* AllocateBlock(const Layout& layout)
+{
     uint64_t outBytes = uint64_t(layout.width) * 3 * uint64_t(layout.height);
-    if (outBytes > PTRDIFF_MAX) return DIB_OUT_OF_MEMORY;
-    RgbImage* result = static_cast<RgbImage*>(malloc(sizeof(RgbImage)));
+    if (outBytes > PTRDIFF_MAX) return nullptr;
     unsigned char* pixels = DibAllocatePixels(outBytes);
-    if (result == nullptr || pixels == nullptr) {
-        free(result);
+    if (pixels != nullptr && RunLength(layout)) memset(pixels, 0, outBytes);
+    return pixels;
+}
+
+// Hands the decoded block over as the record, or frees it after a failure.
+DibStatus Finish(const Layout& layout, unsigned char* pixels, DibStatus status, RgbImage** image)
+{
+    RgbImage* result = status == DIB_OK ? static_cast<RgbImage*>(malloc(sizeof(RgbImage))) : nullptr;
+    if (result == nullptr) {
         free(pixels);
-        return DIB_OUT_OF_MEMORY;
-    }
-    if (layout.compression == BI_RLE8 || layout.compression == BI_RLE4) {
-        memset(pixels, 0, outBytes);
-        status = DecodeRle(data, size, layout, conv, pixels);
-    } else {
-        DecodeRows(data, layout, conv, pixels);
-    }
-    if (status != DIB_OK) {
-        free(result);
-        free(pixels);
-        return status;
+        return status == DIB_OK ? DIB_OUT_OF_MEMORY : status;
     }
     result->width = layout.width;
     result->height = layout.height;
     result->pixels = pixels;
     *image = result;
     return DIB_OK;
+}
+
+// A run-length stream is read whole: it is decoded as it was read, whatever
+// the file holds by now.
+DibStatus DecodeFetchedRle(DibFetch fetch, void* file, size_t size, const Layout& layout, const Converter& conv,
+                           unsigned char* out)
+{
+    size_t streamBytes = size - layout.pixelStart;
+    unsigned char* stream = DibAllocatePixels(streamBytes);
+    if (stream == nullptr) return DIB_OUT_OF_MEMORY;
+    size_t got = fetch(file, layout.pixelStart, streamBytes, stream);
+    Layout fromStream = layout;
+    fromStream.pixelStart = 0;
+    DibStatus status = DecodeRle(stream, got, fromStream, conv, out);
+    free(stream);
+    return status;
+}
+
+// Uncompressed rows in batches of about rowBatchBytes: small enough to stay
+// in the cache between the read and the decode, large enough that the reads
+// cost little. A row larger than that is a batch of its own.
+const size_t rowBatchBytes = 64 * 1024;
+
+DibStatus DecodeFetchedRows(DibFetch fetch, void* file, const Layout& layout, const Converter& conv,
+                            unsigned char* out)
+{
+    size_t batchRows = layout.rowBytes < rowBatchBytes ? rowBatchBytes / layout.rowBytes : 1;
+    if (batchRows > size_t(layout.height)) batchRows = layout.height;
+    unsigned char local[rowBatchBytes];
+    size_t batchBytes = batchRows * layout.rowBytes;
+    unsigned char* batch = batchBytes <= sizeof local ? local : DibAllocatePixels(batchBytes);
+    if (batch == nullptr) return DIB_OUT_OF_MEMORY;
+    DibStatus status = DIB_OK;
+    for (int y = 0; y < layout.height && status == DIB_OK; y += int(batchRows)) {
+        int rows = int(std::min<size_t>(batchRows, size_t(layout.height - y)));
+        size_t bytes = rows * layout.rowBytes;
+        if (fetch(file, layout.pixelStart + uint64_t(y) * layout.rowBytes, bytes, batch) == bytes) {
+            DecodeRows(batch, layout, conv, y, rows, out);
+        } else {
+            // The file has been cut short since its size was taken.
+            status = DIB_CONVERSION_ERROR;
+        }
+    }
+    if (batch != local) free(batch);
+    return status;
+}
+
+// Where the pixel data comes from: the whole file in memory, or else the
+// file read through fetch.
+struct Source {
+    const unsigned char* data;
+    DibFetch fetch;
+    void* file;
+};
+
+// head holds the headers and the colour table of a file of `size` bytes.
+DibStatus Decode(const unsigned char* head, size_t size, const Source& source, RgbImage** image)
+{
+    *image = nullptr;
+    Layout layout;
+    Converter conv;
+    DibStatus status = Prepare(head, size, &layout, &conv);
+    if (status != DIB_OK) return status;
+    unsigned char* pixels = AllocateBlock(layout);
+    if (pixels == nullptr) return DIB_OUT_OF_MEMORY;
+    if (RunLength(layout)) {
+        status = source.data != nullptr ? DecodeRle(source.data, size, layout, conv, pixels)
+                                        : DecodeFetchedRle(source.fetch, source.file, size, layout, conv, pixels);
+    } else if (source.data != nullptr) {
+        DecodeRows(source.data + layout.pixelStart, layout, conv, 0, layout.height, pixels);
+    } else {
+        status = DecodeFetchedRows(source.fetch, source.file, layout, conv, pixels);
+    }
+    return Finish(layout, pixels, status, image);
+}
+
+}
+
+DibStatus DibDecode(const unsigned char* data, size_t size, RgbImage** image)
+{
+    return Decode(data, size, Source{data, nullptr, nullptr}, image);
+}
+
+DibStatus DibDecodeFetched(size_t size, DibFetch fetch, void* file, RgbImage** image)
+{
+    *image = nullptr;
+    unsigned char head[dibHeadBytes];
+    size_t want = std::min(size, dibHeadBytes);
+    size_t got = fetch(file, 0, want, head);
+    // A file that ends sooner has shrunk since its size was taken; it is
+    // decoded as the bytes that were there.
+    if (got < want) size = got;
+    if (size == 0) return DIB_CANNOT_OPEN;
+    return Decode(head, size, Source{nullptr, fetch, file}, image);
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #ifdef __linux__
+#include "platform/dib/available_memory.h"
+
 #include <sys/mman.h>
 #endif
 
@@ -12,6 +14,12 @@
 // which for a 48 MB picture is more than decoding it.
 unsigned char* DibAllocatePixels(size_t size)
 {
+#ifdef __linux__
+    // Linux grants a block that it cannot back and kills the process that
+    // writes it; a block the memory cannot hold is refused here instead, as
+    // Windows refuses it when it is asked for.
+    if (size > DibAvailableMemory()) return nullptr;
+#endif
     unsigned char* block = static_cast<unsigned char*>(malloc(size));
 #ifdef MADV_HUGEPAGE
     const uintptr_t hugePage = uintptr_t(2) << 20;

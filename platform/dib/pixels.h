@@ -5,7 +5,8 @@
 
 #include <cstddef>
 
-// A malloc block of size bytes, freed with free; null when it cannot be had.
+// A malloc block of size bytes, freed with free; null when it cannot be had,
+// or when the memory could not back it once written.
 unsigned char* DibAllocatePixels(size_t size);
 
 #endif

@@ -1,10 +1,39 @@
 #include "platform/dib/dib.h"
 
+#include "platform/x11/faults.h"
+
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The file is read, not mapped: another program that truncates a mapped
+// file in place kills the reader with SIGBUS, while a short read is only a
+// file that has changed.
+size_t ReadAt(void* file, uint64_t offset, size_t size, unsigned char* buffer)
+{
+    int fd = *static_cast<int*>(file);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t got = pread(fd, buffer + done, size - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += size_t(got);
+    }
+    return done;
+}
+
+// The test build changes the file between its open and its decode, as
+// another program may; 1 when it did.
+int ChangeAfterOpen(const char* path, off_t size)
+{
+    off_t changed = FaultInjected("texture-shrinks") ? size / 2 : FaultInjected("texture-grows") ? size + 4096 : size;
+    return changed != size && truncate(path, changed) == 0;
+}
+
+}
 
 DibStatus DibReadFile(const char* path, RgbImage** image)
 {
@@ -17,13 +46,9 @@ DibStatus DibReadFile(const char* path, RgbImage** image)
         close(fd);
         return DIB_CANNOT_OPEN;
     }
-    size_t size = static_cast<size_t>(info.st_size);
-    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    int mapError = errno;
+    ChangeAfterOpen(path, info.st_size);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    DibStatus status = DibDecodeFetched(size_t(info.st_size), ReadAt, &fd, image);
     close(fd);
-    // A file the address space has no room for is short of memory, not unopenable.
-    if (map == MAP_FAILED) return mapError == ENOMEM ? DIB_OUT_OF_MEMORY : DIB_CANNOT_OPEN;
-    DibStatus status = DibDecode(static_cast<const unsigned char*>(map), size, image);
-    munmap(map, size);
     return status;
 }

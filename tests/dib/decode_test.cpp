@@ -115,6 +115,12 @@ const LayoutCase layoutCases[] = {
      0, false},
 };
 
+const LayoutCase& Layout(const std::string& name)
+{
+    return *std::find_if(std::begin(layoutCases), std::end(layoutCases),
+                         [&](const LayoutCase& c) { return c.name == name; });
+}
+
 Bytes LayoutFile(const LayoutCase& c, int width, int height, const std::vector<Rgb>& picture)
 {
     BmpHeader h;
@@ -318,6 +324,98 @@ TEST(DibDecode, EveryCutStaysInsideTheFile)
             }
         }
     }
+}
+
+// A file being read while another program changes it: `size` is what its
+// size was when it was opened, `bytes` what it holds by the time it is read.
+struct ChangingFile {
+    const Bytes* bytes;
+    size_t largestFetch;
+};
+
+size_t FetchFrom(void* file, uint64_t offset, size_t size, unsigned char* buffer)
+{
+    ChangingFile* changing = static_cast<ChangingFile*>(file);
+    changing->largestFetch = std::max(changing->largestFetch, size);
+    const Bytes& bytes = *changing->bytes;
+    if (offset >= bytes.size()) return 0;
+    size_t got = std::min<size_t>(size, bytes.size() - offset);
+    memcpy(buffer, bytes.data() + offset, got);
+    return got;
+}
+
+// What decoding the file as read gives: a heap block of exactly its size, so
+// that a read past the end shows under AddressSanitizer.
+testing::AssertionResult SameAsInMemory(const Bytes& whole, size_t cut, size_t size)
+{
+    Bytes now(whole.begin(), whole.begin() + std::min(cut, whole.size()));
+    std::unique_ptr<unsigned char[]> copy(new unsigned char[now.size() + 1]);
+    if (!now.empty()) memcpy(copy.get(), now.data(), now.size());
+    Bytes exact(copy.get(), copy.get() + now.size());
+    ChangingFile file = {&exact, 0};
+    RgbImage* fetched = nullptr;
+    DibStatus status = DibDecodeFetched(size, FetchFrom, &file, &fetched);
+    // A file read as it stands is the file it was, cut where it now ends;
+    // what it gained since its size was taken is not read.
+    size_t seen = std::min(now.size(), size);
+    RgbImage* direct = nullptr;
+    DibStatus expected = seen == 0 ? DIB_CANNOT_OPEN : DibDecode(whole.data(), seen, &direct);
+    testing::AssertionResult result = testing::AssertionSuccess();
+    if (status != expected) {
+        result = testing::AssertionFailure() << "read as " << DibStatusText(status, "the file") << ", in memory "
+                                             << DibStatusText(expected, "the file");
+    } else if (status == DIB_OK &&
+               (fetched->width != direct->width || fetched->height != direct->height ||
+                memcmp(fetched->pixels, direct->pixels, size_t(direct->width) * direct->height * 3) != 0)) {
+        result = testing::AssertionFailure() << "the pixels differ";
+    }
+    for (RgbImage* image : {fetched, direct}) {
+        if (image != nullptr) {
+            free(image->pixels);
+            free(image);
+        }
+    }
+    return result;
+}
+
+// Every file of the layout and hand-made tables, and pictures larger than a
+// batch of rows, read while they shrink to any length or grow: decoded as
+// they are when read, never past what the file gives.
+TEST(DibDecodeFetched, AFileThatChangesWhileReadIsDecodedAsRead)
+{
+    std::vector<Bytes> files;
+    for (const LayoutCase& c : layoutCases) files.push_back(LayoutFile(c, 5, 2, Picture(5, 2, c.colourCount)));
+    for (const IndexedCase& c : indexedCases) files.push_back(IndexedFile(c));
+    for (const char* name : {"24 bits", "32 bits, top down"}) {
+        const LayoutCase& c = Layout(name);
+        files.push_back(LayoutFile(c, 97, 211, Picture(97, 211, c.colourCount)));
+    }
+    for (const Bytes& file : files) {
+        std::vector<size_t> cuts;
+        for (size_t cut = 0; cut <= file.size(); cut += cut < 2 * dibHeadBytes ? 1 : 997) cuts.push_back(cut);
+        cuts.push_back(file.size() - 1);
+        for (size_t cut : cuts) {
+            SCOPED_TRACE("file of " + std::to_string(file.size()) + " bytes shrunk to " + std::to_string(cut));
+            EXPECT_TRUE(SameAsInMemory(file, cut, file.size()));
+        }
+        Bytes grown = file;
+        grown.resize(file.size() + 4096, 0x5A);
+        EXPECT_TRUE(SameAsInMemory(grown, grown.size(), file.size())) << "grown";
+    }
+}
+
+// Rows are read in batches, so that a large picture is never held whole
+// besides its pixel block.
+TEST(DibDecodeFetched, ReadsALargePictureInPieces)
+{
+    const LayoutCase& c = Layout("24 bits");
+    Bytes file = LayoutFile(c, 1024, 256, Picture(1024, 256, c.colourCount));
+    ChangingFile changing = {&file, 0};
+    RgbImage* image = nullptr;
+    ASSERT_EQ(DibDecodeFetched(file.size(), FetchFrom, &changing, &image), DIB_OK);
+    free(image->pixels);
+    free(image);
+    EXPECT_LT(changing.largestFetch, file.size() / 8);
 }
 
 }

@@ -4,6 +4,7 @@
 #include "box_recorder.h"
 #include "child.h"
 #include "files.h"
+#include "platform/dib/available_memory.h"
 #include "platform/dib/dib.h"
 #include "platform/win32.h"
 
@@ -139,6 +140,8 @@ const Refusal refusals[] = {
     {"zero height", CONTENT, Valid(Header(4, 0, 8)), conversionError},
     {"most negative height", CONTENT, Valid(Header(4, INT32_MIN, 8)), conversionError},
     {"sizes overflowing 64 bits", CONTENT, Valid(Header(INT32_MAX, INT32_MAX, 32)), conversionError},
+    {"a row of 2^29 bytes in 70", CONTENT, WriteBmp(Header(1 << 27, 1, 32), Bytes(16, 0)), conversionError},
+    {"2^27 rows of 2^29 bytes", CONTENT, WriteBmp(Header(1 << 27, 1 << 27, 32), Bytes(16, 0)), conversionError},
     {"60000 x 60000 in a small file", CONTENT, Valid(Header(60000, 60000, 24)), conversionError},
     {"60000 x 60000 run-length coded", CONTENT, Rle8(60000, 60000, {0, 1}), conversionError},
     {"60000 x 60000 run-length coded, a byte short of 256 pixels a byte", CONTENT,
@@ -223,9 +226,10 @@ size_t AddressSpaceInUse()
 
 // A child caps its address space 32 MB above what it uses, loads each file
 // and sends back the boxes it showed. A valid 4 MB picture asking for a 96 MB
-// block is out of memory, and so is a 64 MB file that cannot be mapped; the
-// 60000 x 60000 claims stay unconvertible, since they are refused before any
-// block is asked for.
+// block is out of memory, found before the block is asked for; the 60000 x
+// 60000 claims stay unconvertible, since they are refused before any block is
+// asked for. A 64 MB file whose small picture is followed by zeros is read a
+// piece at a time, never whole, so its picture loads.
 TEST_F(LoadDibImageTest, OutOfMemory)
 {
     if (addressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap leaves";
@@ -235,7 +239,7 @@ TEST_F(LoadDibImageTest, OutOfMemory)
         Make("large.bmp", CONTENT, WriteBmp(h, Bytes(size_t(8192) / 8 * 4096, 0x55))),
         Make("claimed.bmp", CONTENT, Valid(Header(60000, 60000, 24))),
         Make("claimed-rle.bmp", CONTENT, Rle8(60000, 60000, {0, 1})),
-        Make("unmappable.bmp", CONTENT, Valid()),
+        Make("padded.bmp", CONTENT, Valid()),
     };
     ASSERT_EQ(truncate(paths[3].c_str(), off_t(64) << 20), 0);
     std::string report;
@@ -247,7 +251,7 @@ TEST_F(LoadDibImageTest, OutOfMemory)
             getrlimit(RLIMIT_AS, &limit);
             limit.rlim_cur = inUse + (size_t(32) << 20);
             if (inUse != 0 && setrlimit(RLIMIT_AS, &limit) == 0) {
-                found = "";
+                found = DibAvailableMemory() <= (uint64_t(32) << 20) ? "" : "the cap is not counted\n";
                 for (const std::string& path : paths) {
                     if (LoadDibImage(path.c_str()) != nullptr) found += "decoded " + path + "\n";
                 }
@@ -256,8 +260,8 @@ TEST_F(LoadDibImageTest, OutOfMemory)
             return found;
         },
         &report));
-    EXPECT_EQ(report, "Out of memory.|Error\nImage file conversion error.|Error\nImage file conversion error.|Error\n"
-                      "Out of memory.|Error\n");
+    EXPECT_EQ(report, "decoded " + paths[3] + "\nOut of memory.|Error\nImage file conversion error.|Error\n"
+                      "Image file conversion error.|Error\n");
 }
 
 TEST_F(LoadDibImageTest, LoadsWithoutBox)
