@@ -4,6 +4,8 @@
 
 #include <X11/keysym.h>
 
+#include <cstring>
+
 namespace {
 
 struct PlainKey {
@@ -94,13 +96,69 @@ const KeypadKey keypadKeys[] = {
     {XK_KP_Decimal, XK_KP_Delete, VK_DECIMAL, VK_DELETE},
 };
 
+// The US layout by XKB key name, for keys whose symbol on another layout
+// has no code: what Win32 layouts of other scripts give those places. The
+// number row is not here; it has its digits on every layout.
+struct UsKey {
+    const char* name;
+    unsigned long keysym;
+};
+
+const UsKey usKeys[] = {
+    {"TLDE", XK_grave}, {"AE11", XK_minus}, {"AE12", XK_equal},
+    {"AD01", XK_q}, {"AD02", XK_w}, {"AD03", XK_e}, {"AD04", XK_r}, {"AD05", XK_t}, {"AD06", XK_y},
+    {"AD07", XK_u}, {"AD08", XK_i}, {"AD09", XK_o}, {"AD10", XK_p}, {"AD11", XK_bracketleft},
+    {"AD12", XK_bracketright}, {"BKSL", XK_backslash},
+    {"AC01", XK_a}, {"AC02", XK_s}, {"AC03", XK_d}, {"AC04", XK_f}, {"AC05", XK_g}, {"AC06", XK_h},
+    {"AC07", XK_j}, {"AC08", XK_k}, {"AC09", XK_l}, {"AC10", XK_semicolon}, {"AC11", XK_apostrophe},
+    {"LSGT", XK_less}, {"AB01", XK_z}, {"AB02", XK_x}, {"AB03", XK_c}, {"AB04", XK_v}, {"AB05", XK_b},
+    {"AB06", XK_n}, {"AB07", XK_m}, {"AB08", XK_comma}, {"AB09", XK_period}, {"AB10", XK_slash},
+};
+
+// The number row by key name, '0' first.
+const char* const numberRow[] = {"AE10", "AE01", "AE02", "AE03", "AE04", "AE05", "AE06", "AE07", "AE08", "AE09"};
+
+int DigitOfKeysym(unsigned long keysym)
+{
+    return keysym >= XK_0 && keysym <= XK_9 ? static_cast<int>(keysym - XK_0) + '0' : 0;
+}
+
+int NumberRowKey(const char* name)
+{
+    for (int digit = 0; digit < 10; ++digit) {
+        if (std::strcmp(name, numberRow[digit]) == 0)
+            return '0' + digit;
+    }
+    return 0;
+}
+
 }  // namespace
+
+int VirtualKeyFromKey(const KeyOnLayout& key, bool numLock)
+{
+    const char* name = key.name ? key.name : "";
+    if (int digit = NumberRowKey(name))
+        return digit;
+    if (int virtualKey = VirtualKeyFromKeysym(key.plain, numLock))
+        return virtualKey;
+    // Without key names: a number row that types other characters unshifted
+    // still has its digits on the Shift level.
+    if (!*name) {
+        if (int digit = DigitOfKeysym(key.shifted))
+            return digit;
+    }
+    for (const UsKey& us : usKeys) {
+        if (std::strcmp(name, us.name) == 0)
+            return VirtualKeyFromKeysym(us.keysym, numLock);
+    }
+    return 0;
+}
 
 int VirtualKeyFromKeysym(unsigned long keysym, bool numLock)
 {
     // Digits and letters are their ASCII capitals.
-    if (keysym >= XK_0 && keysym <= XK_9)
-        return static_cast<int>(keysym - XK_0) + '0';
+    if (int digit = DigitOfKeysym(keysym))
+        return digit;
     if (keysym >= XK_a && keysym <= XK_z)
         return static_cast<int>(keysym - XK_a) + 'A';
     if (keysym >= XK_A && keysym <= XK_Z)

@@ -1,5 +1,6 @@
-// The one table from X keysyms to Win32 virtual-key codes. Pure: no server
-// is needed, so the table can be checked on its own.
+// The one table from X keysyms to Win32 virtual-key codes, and the rule that
+// gives a physical key its code on any layout. Pure: no server is needed, so
+// both can be checked on their own.
 #ifndef TEXFILTER_PLATFORM_X11_KEYMAP_H
 #define TEXFILTER_PLATFORM_X11_KEYMAP_H
 
@@ -9,5 +10,22 @@
 // with it on, the navigation key printed below the digit with it off.
 // 0 for a key that has no code.
 int VirtualKeyFromKeysym(unsigned long keysym, bool numLock);
+
+// What the active layout puts on one physical key: the key's XKB name (such
+// as "AE01", the number row's first key; empty when the server has none),
+// and the keysyms of its first level and of its Shift level.
+struct KeyOnLayout {
+    const char* name;
+    unsigned long plain;
+    unsigned long shifted;
+};
+
+// The virtual-key code Win32 gives the key, whatever the layout: the
+// number row's keys are '1'..'9' and '0' also where the layout types
+// other characters on them unshifted (French, Czech); a letter key is the
+// letter the layout puts there (German Z and Y swap places); the keypad
+// follows NumLock; a key whose symbol has no code here (a Cyrillic letter)
+// has the code of the US key at its place.
+int VirtualKeyFromKey(const KeyOnLayout& key, bool numLock);
 
 #endif

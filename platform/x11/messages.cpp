@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 
 #include <bitset>
+#include <cstring>
 #include <cstdint>
 #include <ctime>
 #include <deque>
@@ -21,6 +22,8 @@ static struct {
     unsigned int altMask;
     unsigned int numLockMask;
     std::bitset<256> keysDown;  // by X keycode, to tell auto-repeat from a new press
+    bool keyNamesRead;
+    char keyNames[256][XkbKeyNameLength + 1];  // by X keycode: "AE01"; empty when the server has none
     X11EventHandler modalHandler;
     void* modalContext;
 } messageQueue;
@@ -62,12 +65,45 @@ void X11PrepareKeyboard(Display* display)
     messageQueue.numLockMask = ModifierOf(display, XK_Num_Lock, Mod2Mask);
 }
 
+// The physical keys' XKB names, read once per keyboard mapping.
+static const char* KeyName(Display* display, unsigned int keycode)
+{
+    if (!messageQueue.keyNamesRead) {
+        messageQueue.keyNamesRead = true;
+        std::memset(messageQueue.keyNames, 0, sizeof messageQueue.keyNames);
+        X11BeginTrap();
+        XkbDescPtr keyboard = XkbGetMap(display, 0, XkbUseCoreKbd);
+        Status status = keyboard ? XkbGetNames(display, XkbKeyNamesMask, keyboard) : BadAlloc;
+        bool named = X11EndTrap() == 0 && status == Success && keyboard->names && keyboard->names->keys;
+        if (named) {
+            for (int code = keyboard->min_key_code; code <= keyboard->max_key_code && code < 256; ++code)
+                std::memcpy(messageQueue.keyNames[code], keyboard->names->keys[code].name, XkbKeyNameLength);
+        }
+        if (keyboard)
+            XkbFreeKeyboard(keyboard, 0, True);
+    }
+    return messageQueue.keyNames[keycode & 0xFF];
+}
+
+// The keysym the key gives in the event's group with these modifiers only:
+// the key's own level, whatever else is held or locked.
+static KeySym KeysymAtLevel(const XKeyEvent* event, unsigned int modifiers)
+{
+    KeySym keysym = NoSymbol;
+    unsigned int consumed = 0;
+    unsigned int state = XkbBuildCoreState(modifiers, XkbGroupForCoreState(event->state));
+    XkbLookupKeySym(event->display, static_cast<KeyCode>(event->keycode), state, &consumed, &keysym);
+    return keysym;
+}
+
 static void TranslateKey(HWND window, const XKeyEvent* event)
 {
     bool press = event->type == KeyPress;
-    // The unshifted keysym, so Shift and Ctrl never change the code.
-    KeySym keysym = XkbKeycodeToKeysym(event->display, static_cast<KeyCode>(event->keycode), 0, 0);
-    int virtualKey = VirtualKeyFromKeysym(keysym, event->state & messageQueue.numLockMask);
+    // The code belongs to the physical key in the active layout: Shift,
+    // Ctrl and Caps Lock never change it.
+    KeyOnLayout key = {KeyName(event->display, event->keycode), KeysymAtLevel(event, 0),
+                       KeysymAtLevel(event, ShiftMask)};
+    int virtualKey = VirtualKeyFromKey(key, event->state & messageQueue.numLockMask);
     if (!virtualKey)
         return;
     unsigned int keycode = event->keycode & 0xFF;
@@ -96,6 +132,14 @@ static void TranslateKey(HWND window, const XKeyEvent* event)
 
 static void TranslateEvent(const XEvent* event)
 {
+    if (event->type == MappingNotify) {
+        // Another layout (setxkbmap), or new modifiers: read them again.
+        XRefreshKeyboardMapping(const_cast<XMappingEvent*>(&event->xmapping));
+        messageQueue.keyNamesRead = false;
+        messageQueue.keyboardReady = false;
+        X11PrepareKeyboard(event->xany.display);
+        return;
+    }
     HWND window = X11FindWindow(event->xany.window);
     if (!window) {
         if (messageQueue.modalHandler)

@@ -6,6 +6,9 @@
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 int IgnoreXError(Display*, XErrorEvent*)
 {
     return 0;
@@ -87,9 +90,10 @@ int SendFakeKey(Display* display, KeySym keysym, bool press)
     return 1;
 }
 
-int SetNumLock(Display* display, bool on)
+// Locks or unlocks the modifier that this key locks; 1 when it is as asked.
+static int LockModifierOf(Display* display, KeySym key, bool on)
 {
-    unsigned int mask = XkbKeysymToModifiers(display, XK_Num_Lock);
+    unsigned int mask = XkbKeysymToModifiers(display, key);
     if (!mask)
         return 0;
     XkbLockModifiers(display, XkbUseCoreKbd, mask, on ? mask : 0);
@@ -97,4 +101,42 @@ int SetNumLock(Display* display, bool on)
     if (XkbGetState(display, XkbUseCoreKbd, &state) != Success)
         return 0;
     return ((state.locked_mods & mask) != 0) == on;
+}
+
+int SetNumLock(Display* display, bool on)
+{
+    return LockModifierOf(display, XK_Num_Lock, on);
+}
+
+int SetCapsLock(Display* display, bool on)
+{
+    return LockModifierOf(display, XK_Caps_Lock, on);
+}
+
+int SetKeyboardLayout(Display* display, const char* layout)
+{
+    std::string command = std::string("setxkbmap -display '") + DisplayString(display) + "' -layout '" + layout + "'";
+    if (std::system(command.c_str()) != 0)
+        return 0;
+    XSync(display, False);
+    return 1;
+}
+
+int SendFakeKeyNamed(Display* display, const char* name, bool press)
+{
+    XkbDescPtr keyboard = XkbGetMap(display, 0, XkbUseCoreKbd);
+    KeyCode code = 0;
+    if (keyboard && XkbGetNames(display, XkbKeyNamesMask, keyboard) == Success && keyboard->names) {
+        for (int key = keyboard->min_key_code; key <= keyboard->max_key_code && !code; ++key) {
+            if (std::strncmp(keyboard->names->keys[key].name, name, XkbKeyNameLength) == 0)
+                code = static_cast<KeyCode>(key);
+        }
+    }
+    if (keyboard)
+        XkbFreeKeyboard(keyboard, 0, True);
+    if (!code)
+        return 0;
+    XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
+    XSync(display, False);
+    return 1;
 }

@@ -31,8 +31,15 @@ void SendDeleteWindow(Display* display, Window window);
 // Presses (press set) or releases the key of this keysym through XTest; the
 // server has processed it on return. 0 when no key has the keysym.
 int SendFakeKey(Display* display, KeySym keysym, bool press);
-// Locks or unlocks NumLock on the server's keyboard, without a key event;
-// 1 when it is as asked.
+// Presses or releases the physical key of this XKB name ("AE01", the number
+// row's first key), whatever the layout puts on it. 0 when there is none.
+int SendFakeKeyNamed(Display* display, const char* name, bool press);
+// Locks or unlocks NumLock or Caps Lock on the server's keyboard, without a
+// key event; 1 when it is as asked.
 int SetNumLock(Display* display, bool on);
+int SetCapsLock(Display* display, bool on);
+// Gives the server's keyboard another layout ("fr") with setxkbmap, as a
+// user switching layouts does; 1 on success.
+int SetKeyboardLayout(Display* display, const char* layout);
 
 #endif

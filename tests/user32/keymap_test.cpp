@@ -106,6 +106,68 @@ const KeyRow keyRows[] = {
     {XK_eacute, false, 0},
 };
 
+// One physical key on one layout: its XKB name and the keysyms of its
+// first two levels, as the layout has them, and Win32's code for it.
+struct LayoutKeyRow {
+    const char* layout;
+    const char* name;
+    unsigned long plain;
+    unsigned long shifted;
+    bool numLock;
+    int virtualKey;
+};
+
+const LayoutKeyRow layoutKeyRows[] = {
+    // The program's keys 1 and 2: the number row gives digits on every
+    // layout, also where it types other characters unshifted.
+    {"us", "AE01", XK_1, XK_exclam, false, '1'},
+    {"us", "AE02", XK_2, XK_at, false, '2'},
+    {"fr", "AE01", XK_ampersand, XK_1, false, '1'},
+    {"fr", "AE02", XK_eacute, XK_2, false, '2'},
+    {"fr", "AE10", XK_agrave, XK_0, false, '0'},
+    {"be", "AE02", XK_eacute, XK_2, false, '2'},
+    {"cz", "AE01", XK_plus, XK_1, false, '1'},  // not the plus key
+    {"cz", "AE02", XK_ecaron, XK_2, false, '2'},
+    {"de", "AE01", XK_1, XK_exclam, false, '1'},
+    {"ru", "AE03", XK_3, XK_numerosign, false, '3'},
+    // A server without key names: the digit on the Shift level.
+    {"fr", "", XK_ampersand, XK_1, false, '1'},
+    {"us", "", XK_1, XK_exclam, false, '1'},
+    // Letters are the layout's own: AZERTY's A and Q, QWERTZ's Y and Z.
+    {"us", "AD01", XK_q, XK_Q, false, 'Q'},
+    {"fr", "AD01", XK_a, XK_A, false, 'A'},
+    {"fr", "AC01", XK_q, XK_Q, false, 'Q'},
+    {"fr", "AC10", XK_m, XK_M, false, 'M'},
+    {"de", "AD06", XK_z, XK_Z, false, 'Z'},
+    {"de", "AB01", XK_y, XK_Y, false, 'Y'},
+    {"cz", "AB01", XK_y, XK_Y, false, 'Y'},
+    // Another script: the US key at that place, as Win32 layouts give it.
+    {"ru", "AD01", XK_Cyrillic_shorti, XK_Cyrillic_SHORTI, false, 'Q'},
+    {"ru", "AB08", XK_Cyrillic_be, XK_Cyrillic_BE, false, VK_OEM_COMMA},
+    // OEM keys the layout puts elsewhere keep their symbol's code.
+    {"fr", "AB08", XK_semicolon, XK_period, false, VK_OEM_1},
+    {"de", "AB10", XK_minus, XK_underscore, false, VK_OEM_MINUS},
+    // The keypad follows NumLock on every layout.
+    {"fr", "KP1", XK_KP_End, XK_KP_1, true, VK_NUMPAD1},
+    {"fr", "KP1", XK_KP_End, XK_KP_1, false, VK_END},
+    {"de", "KPAD", XK_KP_Add, XK_KP_Add, false, VK_ADD},
+    {"cz", "KPSU", XK_KP_Subtract, XK_KP_Subtract, true, VK_SUBTRACT},
+    // Arrows keep their codes.
+    {"fr", "LEFT", XK_Left, XK_Left, false, VK_LEFT},
+    // Nothing known about the key.
+    {"fr", "", XK_eacute, XK_section, false, 0},
+    {"fr", "I120", 0, 0, false, 0},
+};
+
+TEST(LayoutKeys, GiveWin32VirtualKeysOnEveryLayout)
+{
+    for (const LayoutKeyRow& row : layoutKeyRows) {
+        KeyOnLayout key = {row.name, row.plain, row.shifted};
+        EXPECT_EQ(VirtualKeyFromKey(key, row.numLock), row.virtualKey)
+            << row.layout << " " << row.name << " keysym 0x" << std::hex << row.plain;
+    }
+}
+
 TEST(KeysymTable, GivesWin32VirtualKeys)
 {
     for (const KeyRow& row : keyRows) {

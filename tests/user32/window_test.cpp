@@ -432,6 +432,51 @@ TEST_F(WindowTest, KeysGiveTheirVirtualKeyCodes)
     EXPECT_EQ(GetFocus(), window);
 }
 
+// Physical keys on other layouts, switched while the layer runs as a user
+// would switch them: the number row gives digits, letters the layout's own
+// letter, with Shift or Caps Lock as without.
+struct LayoutCase {
+    const char* layout;
+    const char* key;  // XKB name
+    KeySym modifier;  // held around the key; NoSymbol for none
+    bool capsLock;
+    int virtualKey;
+};
+
+const LayoutCase layoutCases[] = {
+    {"fr", "AE01", NoSymbol, false, '1'},   {"fr", "AE01", XK_Shift_L, false, '1'},
+    {"fr", "AE02", NoSymbol, true, '2'},    {"fr", "AE10", NoSymbol, false, '0'},
+    {"fr", "AD01", NoSymbol, false, 'A'},   {"fr", "AC01", XK_Shift_L, false, 'Q'},
+    {"fr", "AC10", NoSymbol, true, 'M'},    {"be", "AE01", NoSymbol, false, '1'},
+    {"be", "AE02", XK_Control_L, false, '2'}, {"cz", "AE01", NoSymbol, false, '1'},
+    {"cz", "AE02", NoSymbol, true, '2'},    {"de", "AD06", NoSymbol, false, 'Z'},
+    {"de", "AB01", XK_Shift_L, false, 'Y'}, {"de", "AE02", NoSymbol, false, '2'},
+    {"ru", "AD01", NoSymbol, false, 'Q'},   {"us", "AE01", NoSymbol, false, '1'},
+    {"us", "AB01", NoSymbol, true, 'Z'},
+};
+
+TEST_F(WindowTest, PhysicalKeysGiveTheLayoutsCodes)
+{
+    MakeShown();
+    passToDefault = false;
+    for (const LayoutCase& key : layoutCases) {
+        SCOPED_TRACE(std::string(key.layout) + " " + key.key);
+        ASSERT_TRUE(SetKeyboardLayout(TestDisplay(), key.layout));
+        ASSERT_TRUE(SetCapsLock(TestDisplay(), key.capsLock));
+        heard.clear();
+        if (key.modifier != NoSymbol)
+            FakeKey(key.modifier, true);
+        ASSERT_TRUE(SendFakeKeyNamed(TestDisplay(), key.key, true));
+        ASSERT_TRUE(SendFakeKeyNamed(TestDisplay(), key.key, false));
+        if (key.modifier != NoSymbol)
+            FakeKey(key.modifier, false);
+        std::vector<Heard> keys = KeysHeard(key.virtualKey);
+        ASSERT_EQ(keys.size(), 2u);
+        EXPECT_EQ(keys[0].message, static_cast<UINT>(WM_KEYDOWN));
+    }
+    SetCapsLock(TestDisplay(), false);
+}
+
 TEST_F(WindowTest, HeldKeyRepeatsItsPressWithoutReleases)
 {
     MakeShown();
