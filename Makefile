@@ -21,7 +21,7 @@ APT_WAIT = -o DPkg::Lock::Timeout=600
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test build fuzz bench pictures deps-run deps-test clean
+.PHONY: run test build fuzz bench pictures deb deps-run deps-test clean
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -74,6 +74,12 @@ pictures: deps-test
 	cmake -S . -B $(BUILD) -DTEXFILTER_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS) --target pictures
 	$(BUILD)/pictures pictures
+
+# build/texfilter_VERSION_ARCH.deb: what `cmake --install` puts in place, as a
+# Debian package.
+deb: build
+	$(call install_missing,$(DEB_PACKAGES),)
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_WIN) build-fuzz
