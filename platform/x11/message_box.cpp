@@ -59,6 +59,8 @@ struct MessageBoxRecord {
     std::vector<std::string> lines;
     UINT icon;  // MB_ICONINFORMATION, MB_ICONERROR or 0
     Window owner;
+    int screenWidth;  // the screen as it is now, after any mode change
+    int screenHeight;
     XFontStruct* font;
     GC gc;
     Colours colours;
@@ -150,7 +152,7 @@ static void LayOut(MessageBoxRecord* box)
     Layout& layout = box->layout;
     layout.lineHeight = box->font->ascent + box->font->descent;
     int iconWidth = box->icon ? iconSize + iconGap : 0;
-    int maxTextWidth = std::max(DisplayWidth(box->display, X11ScreenNumber()) * 3 / 4 - iconWidth - 2 * margin, 100);
+    int maxTextWidth = std::max(box->screenWidth * 3 / 4 - iconWidth - 2 * margin, 100);
     std::vector<std::string> lines;
     for (const std::string& line : box->lines) {
         for (std::string& part : WrapLine(box, line, maxTextWidth))
@@ -177,10 +179,9 @@ static void LayOut(MessageBoxRecord* box)
 static bool CreateBoxWindows(MessageBoxRecord* box)
 {
     Display* display = box->display;
-    int screen = X11ScreenNumber();
     const Layout& layout = box->layout;
-    int x = (DisplayWidth(display, screen) - layout.width) / 2;
-    int y = (DisplayHeight(display, screen) - layout.height) / 2;
+    int x = (box->screenWidth - layout.width) / 2;
+    int y = (box->screenHeight - layout.height) / 2;
 
     X11BeginTrap();
     XSetWindowAttributes attributes = {};
@@ -403,6 +404,9 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     box.lines = SplitLines(text ? text : "");
     UINT icon = type & iconMask;
     box.icon = icon == MB_ICONINFORMATION || icon == MB_ICONERROR ? icon : 0;
+    // Xlib's screen size is the one the connection was opened with.
+    box.screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    box.screenHeight = GetSystemMetrics(SM_CYSCREEN);
     HWND live = X11LiveWindow(owner);
     box.owner = live ? live->xid : None;
     int revert;

@@ -317,6 +317,35 @@ TEST_F(XorgProgramTest, KilledProgramStillGetsTheFirstModeBack)
     EXPECT_EQ(WaitForScreenSize("1024x768"), "1024x768");
 }
 
+// The box of a picture that cannot be loaded comes up after the switch to
+// 640x480: it is centred on the screen as it is then, its OK button on it.
+TEST_F(XorgProgramTest, BoxIsPlacedForTheModeInForce)
+{
+    ASSERT_EQ(unlink(RunPath("texture.bmp").c_str()), 0);
+    WriteRunFile("main.ini", "[main]\nwidth=640\nheight=480\nfullscr=1\n");
+    ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
+    Window box = FindWindow("Error");
+    ASSERT_NE(box, 0u) << Diagnostics();
+    ASSERT_EQ(ScreenSize(), "640x480");
+    WindowGeometry area = GetWindowGeometry(display, box);
+    EXPECT_NEAR(area.x + area.width / 2, 320, 1);
+    EXPECT_NEAR(area.y + area.height / 2, 240, 1);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(display, box, &root, &parent, &children, &count) && count == 1);
+    WindowGeometry button = GetWindowGeometry(display, children[0]);
+    XFree(children);
+    EXPECT_GE(button.x, 0);
+    EXPECT_GE(button.y, 0);
+    EXPECT_LE(button.x + button.width, 640);
+    EXPECT_LE(button.y + button.height, 480);
+    ASSERT_TRUE(DismissBox("Error")) << Diagnostics();
+    ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
+    SendDeleteWindow(display, FindWindow("OpenGL Test"));
+    EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
+}
+
 // The screen has depth 24 and no visual of 16 bits: a windowed start that
 // asks for 16 bits per pixel is refused at the mode change, and the screen
 // is left as it was.
