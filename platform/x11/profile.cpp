@@ -137,10 +137,10 @@ std::string ProfileText(std::string bytes)
 {
     if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE')
         return bytes;
-    // UTF-16LE: what the 8-bit reader sees of it, as Win32 turns it into the
-    // 8-bit text that the profile calls ending in A are given. Names and
-    // numbers are ASCII; a character past it becomes '?', a surrogate pair
-    // one '?'. A last odd byte is no character.
+    // UTF-16LE, turned into 8-bit text as Win32 does for the profile calls
+    // that take 8-bit strings. Names and numbers are ASCII; any other
+    // character becomes '?', a surrogate pair one '?'. A last odd byte is no
+    // character.
     std::string text;
     text.reserve(bytes.size() / 2);
     for (size_t at = 2; at + 1 < bytes.size(); at += 2) {
