@@ -6,6 +6,7 @@ BUILD_ASAN  ?= build-asan
 BUILD_WIN   ?= build-mingw
 JOBS        ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+BENCH_PAIRS ?= 9
 
 RUN_PACKAGES  = cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libxrandr-dev libgl1-mesa-dri
 TEST_PACKAGES = $(RUN_PACKAGES) libxtst-dev libxdamage-dev xvfb x11-xkb-utils libgtest-dev libgmock-dev \
@@ -66,7 +67,7 @@ bench: deps-test
 	$(call install_missing,$(BENCH_PACKAGES),--no-install-recommends)
 	cmake -S . -B $(BUILD) -DTEXFILTER_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	$(BUILD)/bench/against_floor --results bench/results.md --label "$$(git describe --always --dirty 2>/dev/null)"
+	$(BUILD)/bench/against_floor --pairs $(BENCH_PAIRS) --results bench/results.md --label "$$(git describe --always --dirty 2>/dev/null)"
 
 # The pictures in pictures/: the program on a private Xvfb, driven by key
 # presses, and each filter measured against the reference tool's ideal.

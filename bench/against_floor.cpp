@@ -58,7 +58,7 @@ struct {
     int pairs = 9;
 } bench;
 
-const int keyPresses = 15;
+const int keyPresses = 25;
 const int burstPresses = 1000;
 const int longWaitMs = 60000;
 const char windowName[] = "OpenGL Test";
@@ -321,7 +321,9 @@ std::string Heading(const std::string& label)
          << sysconf(_SC_NPROCESSORS_ONLN) << " processors; Xvfb and Mesa llvmpipe.\n\n"
          << "Each figure is the median of " << bench.pairs
          << " runs, taken in turn with the floor's (texfilter, floor, texfilter...), with the middle half of the "
-            "runs in brackets; the ratio is that of the medians, with the middle half of the ratios of each pair. "
+            "runs in brackets (a key's figure in a run is the median of "
+         << keyPresses
+         << " presses); the ratio is that of the medians, with the middle half of the ratios of each pair. "
             "The floor is `bench/floor.cpp`: plain Xlib and GLX doing the same work. The decode rows come from "
             "`dib_bench` (4096² pictures, repetitions in random order); their floor is the figure named in the "
             "row.\n\n";

@@ -19,7 +19,7 @@ if(TEXFILTER_SANITIZE)
 endif()
 
 add_library(bench_probe SHARED ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
-target_link_libraries(bench_probe PRIVATE ${CMAKE_DL_LIBS})
+target_link_libraries(bench_probe PRIVATE X11::X11 ${CMAKE_DL_LIBS})
 set_target_properties(bench_probe PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 
 add_executable(against_floor ${CMAKE_CURRENT_LIST_DIR}/against_floor.cpp ${CMAKE_CURRENT_LIST_DIR}/runs.cpp

@@ -92,5 +92,9 @@ extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable)
     if (page->swaps == 0) page->firstSwapNs = ns;
     page->lastSwapNs = ns;
     __atomic_store_n(&page->swaps, page->swaps + 1, __ATOMIC_RELEASE);
-    if (page->exitAfterFirstSwap) _exit(0);
+    // The frame goes to the server before the process ends.
+    if (page->exitAfterFirstSwap) {
+        XFlush(display);
+        _exit(0);
+    }
 }
