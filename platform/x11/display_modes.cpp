@@ -3,6 +3,10 @@
 // is in Win32: the desktop's mode is put back by ChangeDisplaySettingsA(NULL,
 // 0) or, at the latest, when the process exits, and by the mode watcher when
 // the process is killed or crashes.
+//
+// What the screen shows is read once and kept until RandR says it changed
+// (its events reach us through the message queue, or are looked for when
+// the screen is asked about) or we change it ourselves.
 #include "display_modes.h"
 #include "faults.h"
 
@@ -11,24 +15,42 @@
 #include <csignal>
 #include <cstdlib>
 
+namespace {
+
+// The screen as it was last read, on the program's connection.
+struct ScreenState {
+    bool known;
+    XRRScreenResources* resources;  // null without RandR 1.3
+    bool haveOutput;
+    OutputState output;         // the primary output
+    std::vector<RRMode> modes;  // what it offers, by preference
+    ScreenSize size;
+};
+
+}  // namespace
+
 static struct {
     bool changed;  // the display shows a mode of ours
     bool exitHookInstalled;
     DesktopMode desktop;  // what a restore goes back to, joined at a first change
     int joined;           // how often it was joined
+    ScreenState screen;
+    bool listening;  // to RandR's events on the program's connection
+    int eventBase;
 } displayModes;
 
-static bool HaveRandr(Display* display)
+static bool HaveRandr(Display* display, int* eventBase)
 {
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    return XRRQueryExtension(display, &eventBase, &errorBase) && XRRQueryVersion(display, &major, &minor) &&
+    int errorBase = 0, major = 0, minor = 0;
+    return XRRQueryExtension(display, eventBase, &errorBase) && XRRQueryVersion(display, &major, &minor) &&
            (major > 1 || (major == 1 && minor >= 3));
 }
 
 // The screen's resources, or null without RandR 1.3.
 static XRRScreenResources* Resources(Display* display)
 {
-    if (!HaveRandr(display))
+    int eventBase = 0;
+    if (!HaveRandr(display, &eventBase))
         return nullptr;
     X11BeginTrapOn(display);
     XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
@@ -58,57 +80,133 @@ static bool IsSideways(Rotation rotation)
     return (rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
 }
 
-// The primary output, or else the first connected output with a CRTC.
-static bool ReadOutput(Display* display, XRRScreenResources* resources, OutputState* state)
+// What a CRTC shows, or false for one that is off.
+static bool ReadCrtc(Display* display, XRRScreenResources* resources, RROutput output, RRCrtc crtcId,
+                     OutputState* state)
 {
+    XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, crtcId);
+    if (!crtc)
+        return false;
+    const XRRModeInfo* mode = crtc->mode ? FindModeInfo(resources, crtc->mode) : nullptr;
+    if (mode) {
+        bool sideways = IsSideways(crtc->rotation);
+        *state = {output,
+                  crtcId,
+                  crtc->mode,
+                  crtc->x,
+                  crtc->y,
+                  crtc->rotation,
+                  std::vector<RROutput>(crtc->outputs, crtc->outputs + crtc->noutput),
+                  static_cast<int>(sideways ? mode->height : mode->width),
+                  static_cast<int>(sideways ? mode->width : mode->height)};
+    }
+    XRRFreeCrtcInfo(crtc);
+    return mode != nullptr;
+}
+
+// The primary output, or else the first connected output with a CRTC, and
+// the modes it offers. An output or CRTC that goes while it is read (it is
+// unplugged) is passed over.
+static bool ReadOutput(Display* display, XRRScreenResources* resources, OutputState* state,
+                       std::vector<RRMode>* modes)
+{
+    X11BeginTrapOn(display);
     RROutput primary = XRRGetOutputPrimary(display, DefaultRootWindow(display));
-    for (int i = primary ? -1 : 0; i < resources->noutput; ++i) {
+    bool found = false;
+    for (int i = primary ? -1 : 0; i < resources->noutput && !found; ++i) {
         RROutput output = i < 0 ? primary : resources->outputs[i];
         XRROutputInfo* info = XRRGetOutputInfo(display, resources, output);
         if (!info)
             continue;
-        bool usable = info->connection == RR_Connected && info->crtc;
-        RRCrtc crtcId = info->crtc;
-        XRRFreeOutputInfo(info);
-        if (!usable)
-            continue;
-        XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, crtcId);
-        if (!crtc)
-            continue;
-        const XRRModeInfo* mode = crtc->mode ? FindModeInfo(resources, crtc->mode) : nullptr;
-        if (mode) {
-            bool sideways = IsSideways(crtc->rotation);
-            *state = {output,
-                      crtcId,
-                      crtc->mode,
-                      crtc->x,
-                      crtc->y,
-                      crtc->rotation,
-                      std::vector<RROutput>(crtc->outputs, crtc->outputs + crtc->noutput),
-                      static_cast<int>(sideways ? mode->height : mode->width),
-                      static_cast<int>(sideways ? mode->width : mode->height)};
+        if (info->connection == RR_Connected && info->crtc && ReadCrtc(display, resources, output, info->crtc, state)) {
+            modes->assign(info->modes, info->modes + info->nmode);
+            found = true;
         }
-        XRRFreeCrtcInfo(crtc);
-        if (mode)
-            return true;
+        XRRFreeOutputInfo(info);
     }
-    return false;
+    return X11EndTrapOn(display) == 0 && found;
 }
 
 static ScreenSize CurrentScreenSize(Display* display)
 {
-    // Xlib's screen record is not updated without RandR events; ask again.
     int screen = DefaultScreen(display);
     ScreenSize size = {DisplayWidth(display, screen), DisplayHeight(display, screen), DisplayWidthMM(display, screen),
                        DisplayHeightMM(display, screen)};
+    // Xlib's record of the screen follows RandR's events only as they are
+    // taken in: the root window has the size of the moment.
     Window root = 0;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
-    if (XGetGeometry(display, RootWindow(display, screen), &root, &x, &y, &width, &height, &border, &depth)) {
+    X11BeginTrapOn(display);
+    Status got = XGetGeometry(display, RootWindow(display, screen), &root, &x, &y, &width, &height, &border, &depth);
+    if (X11EndTrapOn(display) == 0 && got) {
         size.width = static_cast<int>(width);
         size.height = static_cast<int>(height);
     }
     return size;
+}
+
+// An event that says the screen's modes, outputs or size changed, which
+// then also updates Xlib's own record of the screen.
+static bool IsScreenChange(const XEvent* event)
+{
+    int type = event->type - displayModes.eventBase;
+    return displayModes.listening && (type == RRScreenChangeNotify || type == RRNotify);
+}
+
+static void ForgetScreen()
+{
+    ScreenState& screen = displayModes.screen;
+    if (screen.resources)
+        XRRFreeScreenResources(screen.resources);
+    screen = {};
+}
+
+int X11ScreenEvent(const XEvent* event)
+{
+    if (!IsScreenChange(event))
+        return 0;
+    XRRUpdateConfiguration(const_cast<XEvent*>(event));
+    ForgetScreen();
+    return 1;
+}
+
+static Bool IsScreenChangeEvent(Display*, XEvent* event, XPointer)
+{
+    return IsScreenChange(event);
+}
+
+// Takes in the screen changes the server has already sent, which the
+// message queue has not seen yet.
+static void TakeInScreenChanges(Display* display)
+{
+    XEvent event;
+    while (XCheckIfEvent(display, &event, IsScreenChangeEvent, nullptr))
+        X11ScreenEvent(&event);
+}
+
+// The screen on the program's connection, read when it is not known.
+static const ScreenState& CurrentScreen(Display* display)
+{
+    ScreenState& screen = displayModes.screen;
+    if (!displayModes.listening) {
+        if (HaveRandr(display, &displayModes.eventBase)) {
+            X11BeginTrapOn(display);
+            XRRSelectInput(display, DefaultRootWindow(display),
+                           RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+            X11EndTrapUncheckedOn(display);
+            displayModes.listening = true;
+        }
+    } else {
+        TakeInScreenChanges(display);
+    }
+    if (screen.known)
+        return screen;
+    screen.known = true;
+    screen.resources = Resources(display);
+    screen.haveOutput = screen.resources && ReadOutput(display, screen.resources, &screen.output, &screen.modes);
+    screen.size = CurrentScreenSize(display);
+    return screen;
 }
 
 // The screen size that holds every active CRTC once `changed` shows `mode`
@@ -117,6 +215,7 @@ static ScreenSize ScreenFor(Display* display, XRRScreenResources* resources, con
                             int height, const ScreenSize& physical)
 {
     ScreenSize size = {changed.x + width, changed.y + height, 0, 0};
+    X11BeginTrapOn(display);
     for (int i = 0; i < resources->ncrtc; ++i) {
         if (resources->crtcs[i] == changed.crtc)
             continue;
@@ -129,6 +228,7 @@ static ScreenSize ScreenFor(Display* display, XRRScreenResources* resources, con
         }
         XRRFreeCrtcInfo(crtc);
     }
+    X11EndTrapOn(display);
     // Keep the screen's dots per millimetre.
     size.widthMM = physical.width > 0 ? physical.widthMM * size.width / physical.width : physical.widthMM;
     size.heightMM = physical.height > 0 ? physical.heightMM * size.height / physical.height : physical.heightMM;
@@ -137,7 +237,9 @@ static ScreenSize ScreenFor(Display* display, XRRScreenResources* resources, con
 
 // Shows `mode` on the CRTC of `state` and resizes the screen to fit: the
 // screen grows before the CRTC changes and shrinks after, since X refuses a
-// CRTC that does not fit in the screen. `screen` is the final size.
+// CRTC that does not fit in the screen. `screen` is the final size. On the
+// program's connection the screen is forgotten afterwards, to be read again
+// when next asked about, and the events of the change are taken in with it.
 static bool ApplyMode(Display* display, XRRScreenResources* resources, const OutputState& state, RRMode mode,
                       const ScreenSize& screen)
 {
@@ -152,7 +254,12 @@ static bool ApplyMode(Display* display, XRRScreenResources* resources, const Out
                                      static_cast<int>(state.outputs.size()));
     if (status == RRSetConfigSuccess)
         XRRSetScreenSize(display, root, screen.width, screen.height, screen.widthMM, screen.heightMM);
-    return X11EndTrapOn(display) == 0 && status == RRSetConfigSuccess;
+    bool applied = X11EndTrapOn(display) == 0 && status == RRSetConfigSuccess;
+    if (display == X11Connection() && displayModes.listening) {
+        TakeInScreenChanges(display);
+        ForgetScreen();
+    }
+    return applied;
 }
 
 // Width, height and refresh rate asked of a mode; 0 for what was not asked.
@@ -241,56 +348,50 @@ static bool CanShowDepth(Display* display, int bits)
 // Switches the primary output to a mode of the requested size.
 static LONG SwitchMode(Display* display, const ModeRequest& request)
 {
-    XRRScreenResources* resources = Resources(display);
-    OutputState current;
-    if (!resources || !ReadOutput(display, resources, &current)) {
+    const ScreenState& screen = CurrentScreen(display);
+    if (!screen.haveOutput) {
         // No RandR, or no output to change: only the screen as it is.
-        if (resources)
-            XRRFreeScreenResources(resources);
-        ScreenSize screen = CurrentScreenSize(display);
-        return request.width == screen.width && request.height == screen.height ? DISP_CHANGE_SUCCESSFUL
-                                                                                 : DISP_CHANGE_BADMODE;
+        return request.width == screen.size.width && request.height == screen.size.height ? DISP_CHANGE_SUCCESSFUL
+                                                                                           : DISP_CHANGE_BADMODE;
     }
-    LONG result = DISP_CHANGE_BADMODE;
+    XRRScreenResources* resources = screen.resources;
+    const OutputState current = screen.output;
     const XRRModeInfo* shown = FindModeInfo(resources, current.mode);
-    XRROutputInfo* output = XRRGetOutputInfo(display, resources, current.output);
-    if (shown && ModeMatches(*shown, current.rotation, request)) {
-        result = DISP_CHANGE_SUCCESSFUL;
-    } else if (output) {
-        // The output lists its modes by preference; the first that fits wins.
-        for (int i = 0; i < output->nmode && result == DISP_CHANGE_BADMODE; ++i) {
-            const XRRModeInfo* mode = FindModeInfo(resources, output->modes[i]);
-            if (!mode || !ModeMatches(*mode, current.rotation, request))
-                continue;
-            if (!displayModes.changed) {
-                displayModes.desktop = X11JoinDesktopMode(display, {current, CurrentScreenSize(display)});
-                ++displayModes.joined;
-            }
-            ScreenSize screen = ScreenFor(display, resources, current, request.width, request.height,
-                                          displayModes.desktop.screen);
-            // Told before the change: a program killed during it still has
-            // the desktop mode put back.
-            X11TellModeWatcher(display, true, displayModes.desktop, displayModes.joined);
-            bool applied = ApplyMode(display, resources, current, mode->id, screen);
-            if (applied)
-                displayModes.changed = mode->id != displayModes.desktop.output.mode;
-            if (!displayModes.changed)
-                LeaveChanged(display);
-            if (!applied) {
-                result = DISP_CHANGE_FAILED;
-                break;
-            }
-            result = DISP_CHANGE_SUCCESSFUL;
-            if (!displayModes.exitHookInstalled) {
-                displayModes.exitHookInstalled = true;
-                std::atexit(RestoreAtExit);
-            }
-        }
+    if (shown && ModeMatches(*shown, current.rotation, request))
+        return DISP_CHANGE_SUCCESSFUL;
+    // The output lists its modes by preference; the first that fits wins.
+    const XRRModeInfo* mode = nullptr;
+    for (RRMode offered : screen.modes) {
+        mode = FindModeInfo(resources, offered);
+        if (mode && ModeMatches(*mode, current.rotation, request))
+            break;
+        mode = nullptr;
     }
-    if (output)
-        XRRFreeOutputInfo(output);
-    XRRFreeScreenResources(resources);
-    return result;
+    if (!mode)
+        return DISP_CHANGE_BADMODE;
+    if (!displayModes.changed) {
+        displayModes.desktop = X11JoinDesktopMode(display, {current, screen.size});
+        ++displayModes.joined;
+    }
+    ScreenSize size =
+        ScreenFor(display, resources, current, request.width, request.height, displayModes.desktop.screen);
+    // Told before the change: a program killed during it still has the
+    // desktop mode put back.
+    X11TellModeWatcher(display, true, displayModes.desktop, displayModes.joined);
+    // The change forgets the screen, `mode` with it.
+    RRMode id = mode->id;
+    bool applied = ApplyMode(display, resources, current, id, size);
+    if (applied)
+        displayModes.changed = id != displayModes.desktop.output.mode;
+    if (!displayModes.changed)
+        LeaveChanged(display);
+    if (!applied)
+        return DISP_CHANGE_FAILED;
+    if (!displayModes.exitHookInstalled) {
+        displayModes.exitHookInstalled = true;
+        std::atexit(RestoreAtExit);
+    }
+    return DISP_CHANGE_SUCCESSFUL;
 }
 
 LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
@@ -330,15 +431,8 @@ int WINAPI GetSystemMetrics(int index)
     Display* display = X11Connection();
     if (!display)
         return 0;
-    OutputState state;
-    XRRScreenResources* resources = Resources(display);
-    bool haveOutput = resources && ReadOutput(display, resources, &state);
-    if (resources)
-        XRRFreeScreenResources(resources);
-    if (!haveOutput) {
-        ScreenSize screen = CurrentScreenSize(display);
-        state.width = screen.width;
-        state.height = screen.height;
-    }
-    return index == SM_CXSCREEN ? state.width : state.height;
+    const ScreenState& screen = CurrentScreen(display);
+    if (screen.haveOutput)
+        return index == SM_CXSCREEN ? screen.output.width : screen.output.height;
+    return index == SM_CXSCREEN ? screen.size.width : screen.size.height;
 }

@@ -132,6 +132,8 @@ static void TranslateKey(HWND window, const XKeyEvent* event)
 
 static void TranslateEvent(const XEvent* event)
 {
+    if (X11ScreenEvent(event))
+        return;
     if (event->type == MappingNotify) {
         // Another layout (setxkbmap), or new modifiers: read them again.
         XRefreshKeyboardMapping(const_cast<XMappingEvent*>(&event->xmapping));

@@ -48,6 +48,11 @@ struct X11Error {
 // program's connection.
 const X11Error& X11LastTrapError();
 
+// Takes in an event that tells of a change of the screen's modes, outputs or
+// size (1), so that the screen is read again when next asked about; 0 for
+// any other event. display_modes.cpp.
+int X11ScreenEvent(const XEvent* event);
+
 // Bits per pixel of a depth's pixmap format (32 for depth 24): the colour
 // depth a Win32 desktop would report.
 int X11BitsPerPixel(Display* display, int depth);
