@@ -114,7 +114,11 @@ static const std::vector<PixelFormat>& Formats(Display* display)
     if (!glXQueryExtension(display, &errorBase, &eventBase))
         return wgl.formats;
     int count = 0;
+    // The first GLX call asks the server for its configs.
+    X11BeginTrap();
     GLXFBConfig* configs = glXGetFBConfigs(display, X11ScreenNumber(), &count);
+    if (X11EndTrap() != 0)
+        count = 0;
     for (int i = 0; i < count; ++i) {
         GLXFBConfig config = configs[i];
         if (!ConfigAttribute(display, config, GLX_X_RENDERABLE) ||
@@ -256,15 +260,18 @@ BOOL WINAPI SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
 }
 
 // Every frame ends here, so no round trip: a DC whose window is gone is
-// refused before X sees it, and an error the server still reports (the X
-// window destroyed by another client) reaches the layer's handler. The
-// flush sends the frame on its way whatever the caller does next.
+// refused before X sees it, and the error the server may still report (the
+// X window destroyed by another client, which we hear of later) is expected
+// and dropped. The flush sends the frame on its way whatever the caller
+// does next.
 BOOL WINAPI SwapBuffers(HDC dc)
 {
     Display* display = X11Connection();
     if (!display || !IsLiveDc(dc) || dc->pixelFormat == 0 || !X11LiveWindow(dc->window))
         return FALSE;
+    X11BeginTrap();
     glXSwapBuffers(display, dc->drawable);
+    X11EndTrapUnchecked();
     XFlush(display);
     return TRUE;
 }
@@ -283,13 +290,25 @@ HGLRC WINAPI wglCreateContext(HDC dc)
     X11BeginTrap();
     GLXContext context = glXCreateNewContext(display, format->config, GLX_RGBA_TYPE, nullptr, True);
     if (X11EndTrap() != 0 || !context) {
-        if (context)
+        if (context) {
+            X11BeginTrap();
             glXDestroyContext(display, context);
+            X11EndTrap();
+        }
         return nullptr;
     }
     HGLRC result = new HGLRC__{context, dc->pixelFormat};
     wgl.contexts.push_back(result);
     return result;
+}
+
+// Nothing current: GLX flushes the context that was, whose drawable may
+// have gone meanwhile.
+static bool ReleaseCurrent(Display* display)
+{
+    X11BeginTrap();
+    Bool released = glXMakeCurrent(display, None, nullptr);
+    return X11EndTrap() == 0 && released;
 }
 
 // With no context, whatever is current stops being current and the DC is
@@ -300,7 +319,7 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context)
     if (!display)
         return FALSE;
     if (!context)
-        return glXMakeCurrent(display, None, nullptr) ? TRUE : FALSE;
+        return ReleaseCurrent(display) ? TRUE : FALSE;
     if (FaultInjected("wglMakeCurrent") || !IsLiveContext(context) || !IsLiveDc(dc) ||
         dc->pixelFormat != context->format)
         return FALSE;
@@ -315,7 +334,7 @@ BOOL WINAPI wglDeleteContext(HGLRC context)
     if (!display || !IsLiveContext(context))
         return FALSE;
     if (glXGetCurrentContext() == context->context)
-        glXMakeCurrent(display, None, nullptr);
+        ReleaseCurrent(display);
     X11BeginTrap();
     glXDestroyContext(display, context->context);
     X11EndTrap();

@@ -47,6 +47,21 @@ protected:
         unsetenv("TEXFILTER_FAULT");
     }
 
+    // A context of the default request's format, current on the window,
+    // that has swapped once; null on failure.
+    HGLRC CurrentContext()
+    {
+        PIXELFORMATDESCRIPTOR pfd = Request(32, 0, 0);
+        if (!SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd))
+            return nullptr;
+        HGLRC context = wglCreateContext(dc);
+        if (context && !(wglMakeCurrent(dc, context) && SwapBuffers(dc))) {
+            wglDeleteContext(context);
+            return nullptr;
+        }
+        return context;
+    }
+
     PIXELFORMATDESCRIPTOR Describe(int format)
     {
         PIXELFORMATDESCRIPTOR pfd = {};
@@ -266,15 +281,35 @@ TEST_F(WglTest, AContextNeedsADcOfItsOwnFormat)
 
 TEST_F(WglTest, ADestroyedWindowsDcNoLongerSwaps)
 {
-    PIXELFORMATDESCRIPTOR pfd = Request(32, 0, 0);
-    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
-    HGLRC context = wglCreateContext(dc);
+    HGLRC context = CurrentContext();
     ASSERT_NE(context, nullptr);
-    ASSERT_TRUE(wglMakeCurrent(dc, context));
-    EXPECT_TRUE(SwapBuffers(dc));
     ASSERT_TRUE(DestroyWindow(window));
     EXPECT_FALSE(SwapBuffers(dc));
     EXPECT_EQ(GetDC(window), nullptr);
+    EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_TRUE(wglDeleteContext(context));
+}
+
+// Another client destroys the window under a current context. Until the
+// layer hears of it, frames are still swapped, and the server's errors for
+// them are expected (the test build stops on an error it does not expect);
+// once it has heard, the DC swaps no more, and the context is let go.
+TEST_F(WglTest, AWindowDestroyedByAnotherClientIsNoFault)
+{
+    HGLRC context = CurrentContext();
+    ASSERT_NE(context, nullptr);
+
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XDestroyWindow(other, window->xid);
+    XCloseDisplay(other);
+    EXPECT_TRUE(SwapBuffers(dc)) << "not heard of yet";
+    XSync(X11Connection(), False);
+
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_FALSE(SwapBuffers(dc));
     EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
     EXPECT_TRUE(wglDeleteContext(context));
 }
