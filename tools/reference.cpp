@@ -17,6 +17,8 @@
 // quads together and for each. The quads stay in their own halves of the
 // window at every angle, so the left half is the left quad's. With --save it
 // writes DIR/reference.png and DIR/FILTER.png, that filter on both quads.
+// Where the driver has no anisotropic filtering, the program's notice comes
+// up first and waits to be closed, and three filters are measured.
 #include "app/shell.h"
 #include "filter_names.h"
 #include "key_list.h"
@@ -44,7 +46,7 @@ static const struct {
     WPARAM key;
 } keyNames[] = {
     {"Left", VK_LEFT}, {"Up", VK_UP}, {"Right", VK_RIGHT},  {"Down", VK_DOWN},
-    {"1", '1'},        {"2", '2'},    {"KP_Add", VK_ADD}, {"KP_Subtract", VK_SUBTRACT},
+    {"1", '1'},        {"2", '2'},    {"KP_Add", VK_ADD},   {"KP_Subtract", VK_SUBTRACT},
 };
 
 static int KeyCodes(const char* text, std::vector<WPARAM>* keys)
@@ -94,8 +96,8 @@ static int MakeTarget(int width, int height)
         glGenRenderbuffers(1, &targetDepth);
         glBindRenderbuffer(GL_RENDERBUFFER, targetDepth);
         glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, format == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                  GL_RENDERBUFFER, targetDepth);
+        GLenum attachment = format == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, targetDepth);
     }
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
@@ -168,6 +170,7 @@ static Reference DrawReference()
             }
         }
     }
+    // The filters' frames after it: the same way up, unmoved.
     SetProjection(0.0, 0.0);
     return reference;
 }
@@ -274,6 +277,15 @@ static int Run(const std::vector<WPARAM>& keys, const char* saveDir)
         return 1;
     }
     AppPreInit();
+    // The reference is drawn from variant 0, the full-size level alone,
+    // which a driver refuses for a picture beyond its largest texture.
+    GLint fullWidth = 0;
+    glBindTexture(GL_TEXTURE_2D, TextureTable[0]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &fullWidth);
+    if (fullWidth == 0) {
+        std::fprintf(stderr, "reference: the driver has refused the full-size picture\n");
+        return 1;
+    }
     if (!MakeTarget(VideoConfig.width, VideoConfig.height)) {
         std::fprintf(stderr, "reference: the driver cannot draw offscreen at %dx%d\n", VideoConfig.width,
                      VideoConfig.height);

@@ -164,6 +164,13 @@ TEST_F(ReferenceTest, RefusesWhatItCannotMeasure)
         EXPECT_NE(output.find("usage:"), std::string::npos) << keys << "\n" << output;
     }
     EXPECT_EQ(Run({"--frobnicate"}), 2);
+
+    // Wider than any driver's largest texture: there is no full-size level
+    // to draw the reference from.
+    ASSERT_TRUE(WriteTestBmp(dir, 65537, 1, Checkerboard));
+    EXPECT_EQ(Run({}), 1);
+    EXPECT_NE(output.find("refused the full-size picture"), std::string::npos) << output;
+    ASSERT_TRUE(WriteTestBmp(dir, 64, 64, Checkerboard));
     EXPECT_EQ(Run({"--save", dir + "/missing"}), 1);
     EXPECT_NE(output.find("cannot write"), std::string::npos) << output;
 }
