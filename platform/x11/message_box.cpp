@@ -51,11 +51,14 @@ struct Layout {
     int buttonX;
     int buttonY;
     int buttonWidth;
+    int textWidth;
+    int textHeight;
 };
 
 struct MessageBoxRecord {
     Display* display;
     const char* caption;
+    const char* message;  // the text as given, line breaks and all
     std::vector<std::string> lines;
     UINT icon;  // MB_ICONINFORMATION, MB_ICONERROR or 0
     Window owner;
@@ -66,6 +69,7 @@ struct MessageBoxRecord {
     Colours colours;
     Layout layout;
     Window window;
+    Window textWindow;
     Window button;
     Window previousFocus;
     bool pressed;  // the button was pressed and the pointer is still on it
@@ -166,6 +170,8 @@ static void LayOut(MessageBoxRecord* box)
     int textHeight = layout.lineHeight * static_cast<int>(box->lines.size());
     int contentHeight = std::max(textHeight, box->icon ? iconSize : 0);
 
+    layout.textWidth = textWidth;
+    layout.textHeight = textHeight;
     layout.buttonWidth = std::max(buttonMinWidth, TextWidth(box, "OK") + 2 * margin);
     layout.width = std::max({minimumWidth, iconWidth + textWidth + 2 * margin, layout.buttonWidth + 2 * margin});
     layout.height = margin + contentHeight + margin + buttonHeight + margin;
@@ -195,6 +201,15 @@ static bool CreateBoxWindows(MessageBoxRecord* box)
     box->button = XCreateWindow(display, box->window, layout.buttonX, layout.buttonY,
                                 static_cast<unsigned>(layout.buttonWidth), buttonHeight, 0, CopyFromParent,
                                 InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    // The text and the button are child windows named with their texts, as
+    // the controls of a Win32 box carry theirs, so that other programs can
+    // read what the box says. The text's window only bears the name.
+    box->textWindow = XCreateWindow(display, box->window, layout.textX, layout.textY,
+                                    static_cast<unsigned>(std::max(layout.textWidth, 1)),
+                                    static_cast<unsigned>(std::max(layout.textHeight, 1)), 0, 0, InputOnly,
+                                    CopyFromParent, 0, nullptr);
+    XStoreName(display, box->textWindow, box->message);
+    XStoreName(display, box->button, "OK");
 
     X11SetTitle(display, box->window, box->caption);
     X11SetFixedSize(display, box->window, x, y, layout.width, layout.height);
@@ -401,7 +416,8 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     MessageBoxRecord box = {};
     box.display = display;
     box.caption = caption ? caption : "Error";
-    box.lines = SplitLines(text ? text : "");
+    box.message = text ? text : "";
+    box.lines = SplitLines(box.message);
     UINT icon = type & iconMask;
     box.icon = icon == MB_ICONINFORMATION || icon == MB_ICONERROR ? icon : 0;
     // Xlib's screen size is the one the connection was opened with.
