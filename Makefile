@@ -4,25 +4,35 @@
 BUILD       ?= build
 BUILD_ASAN  ?= build-asan
 BUILD_WIN   ?= build-mingw
+BUILD_WIN32 ?= build-mingw32
+DIST        ?= dist
 JOBS        ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 BENCH_PAIRS ?= 9
 
 RUN_PACKAGES  = cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libxrandr-dev libgl1-mesa-dri
 TEST_PACKAGES = $(RUN_PACKAGES) libxtst-dev libxdamage-dev xvfb x11-xkb-utils libgtest-dev libgmock-dev \
-                libbenchmark-dev libstb-dev nettle-dev g++-mingw-w64-x86-64 clang-14 libclang-rt-14-dev
+                libbenchmark-dev libstb-dev nettle-dev clang-14 libclang-rt-14-dev
 # The display-mode tests need an X server with more than one mode, the
 # window-frame tests a window manager.
 XORG_PACKAGES = xserver-xorg-core xserver-xorg-video-dummy openbox
 # The benchmark counts system calls with perf.
 BENCH_PACKAGES = linux-perf
+# The Windows builds, 64- and 32-bit, and Wine to run them in the tests. The
+# 32-bit Wine comes from the i386 architecture with the 32-bit X and GL
+# libraries that it loads; without them its tests are skipped.
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64 g++-mingw-w64-i686
+WINE_PACKAGES    = wine64
+WINE32_PACKAGES  = wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 libxrandr2:i386 \
+                   libxrender1:i386 libxi6:i386 libxxf86vm1:i386 libxinerama1:i386 libxcursor1:i386 \
+                   libxfixes3:i386 libxcomposite1:i386
 
 # Wait for another apt or dpkg run to finish instead of failing at once.
 APT_WAIT = -o DPkg::Lock::Timeout=600
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test build fuzz bench pictures deb deps-run deps-test clean
+.PHONY: run test build windows windows-builds fuzz bench pictures deb deps-run deps-test deps-windows deps-wine clean
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -39,6 +49,16 @@ deps-test:
 	$(call install_missing,$(TEST_PACKAGES),)
 	$(call install_missing,$(XORG_PACKAGES),--no-install-recommends)
 
+deps-windows:
+	$(call install_missing,$(WINDOWS_PACKAGES),)
+
+# Adding i386 is done once; the apt-get update of the install then fetches
+# its lists. Should its packages be unobtainable, make goes on.
+deps-wine:
+	$(call install_missing,$(WINE_PACKAGES),--no-install-recommends)
+	@dpkg --print-foreign-architectures | grep -qx i386 || $(SUDO) dpkg --add-architecture i386
+	-$(call install_missing,$(WINE32_PACKAGES),--no-install-recommends)
+
 build: deps-run
 	cmake -S . -B $(BUILD) -DTEXFILTER_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
@@ -48,15 +68,38 @@ run: build
 	$(BUILD)/make_sample demo/texture.bmp
 	cd demo && ../$(BUILD)/texfilter
 
-test: deps-test
-	cmake -S . -B $(BUILD) -DTEXFILTER_TESTS=ON
+# The Wine tests run the Windows builds made first.
+test: deps-test deps-wine windows-builds
+	cmake -S . -B $(BUILD) -DTEXFILTER_TESTS=ON -DTEXFILTER_WIN64_BUILD=$(abspath $(BUILD_WIN)) \
+		-DTEXFILTER_WIN32_BUILD=$(abspath $(BUILD_WIN32))
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake -S . -B $(BUILD_ASAN) -DTEXFILTER_TESTS=ON -DTEXFILTER_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
-	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD_WIN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Both Windows builds (cross-compiled with MinGW-w64) and a zip of each in
+# dist/: the program, the sample main.ini and picture, and how to run it.
+windows: build windows-builds
+	$(BUILD)/make_sample $(BUILD_WIN)/texture.bmp
+	$(call windows_zip,$(BUILD_WIN),win64)
+	$(call windows_zip,$(BUILD_WIN32),win32)
+
+windows-builds: deps-windows
+	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD_WIN) -j $(JOBS)
+	cmake -S . -B $(BUILD_WIN32) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD_WIN32) -j $(JOBS)
+
+# $(1) the build, $(2) win64 or win32. The texts get Windows line endings.
+define windows_zip
+	rm -rf $(1)/zip && mkdir -p $(1)/zip/texfilter-$(2) $(DIST)
+	cp $(1)/texfilter.exe $(BUILD_WIN)/texture.bmp $(1)/zip/texfilter-$(2)/
+	sed 's/$$/\r/' demo/main.ini > $(1)/zip/texfilter-$(2)/main.ini
+	sed 's/$$/\r/' cmake/windows-readme.txt > $(1)/zip/texfilter-$(2)/README.txt
+	rm -f $(DIST)/texfilter-$(2).zip
+	cd $(1)/zip && cmake -E tar cf $(abspath $(DIST))/texfilter-$(2).zip --format=zip texfilter-$(2)
+endef
 
 fuzz: deps-test
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh
@@ -83,4 +126,4 @@ deb: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_WIN) build-fuzz
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_WIN) $(BUILD_WIN32) $(DIST) build-fuzz

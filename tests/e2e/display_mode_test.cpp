@@ -7,10 +7,9 @@
 #include "harness.h"
 
 #include "startup_log.h"
-#include "xorg_dummy.h"
+#include "xorg_program_test.h"
 
 #include <X11/Xatom.h>
-#include <X11/extensions/Xrandr.h>
 
 #include <csignal>
 #include <cstdio>
@@ -18,63 +17,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-class XorgProgramTest : public ProgramTest {
-protected:
-    void StartServer() override
-    {
-        std::string why;
-        if (!StartXorgDummy(&xorg, &why))
-            GTEST_SKIP() << "no Xorg with the dummy driver here: " << why;
-        server = xorg.server;
-    }
-    void StopServer() override
-    {
-        StopXorgDummy(&xorg);
-        server = XServer();
-    }
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        ASSERT_TRUE(WriteTestBmp(runDir, 16, 16, Checkerboard));
-        ASSERT_EQ(ScreenSize(), "1024x768") << "the server does not start in its first mode";
-    }
-
-    // The size of the screen's current configuration as XRandR reports it,
-    // checked against the root window's; "WxH".
-    std::string ScreenSize()
-    {
-        Window root = DefaultRootWindow(display);
-        XRRScreenConfiguration* config = XRRGetScreenInfo(display, root);
-        if (!config)
-            return "no XRandR";
-        int count = 0;
-        XRRScreenSize* sizes = XRRConfigSizes(config, &count);
-        Rotation rotation = 0;
-        int current = XRRConfigCurrentConfiguration(config, &rotation);
-        std::string size = current >= 0 && current < count
-                               ? std::to_string(sizes[current].width) + "x" + std::to_string(sizes[current].height)
-                               : "no current size";
-        XRRFreeScreenConfigInfo(config);
-        WindowGeometry rootArea = GetWindowGeometry(display, root);
-        std::string rootSize = std::to_string(rootArea.width) + "x" + std::to_string(rootArea.height);
-        return size == rootSize ? size : size + " but the root window is " + rootSize;
-    }
-
-    std::string IniPath() const { return RealPath(runDir) + "\\main.ini"; }
-
-    // Polls ScreenSize until it is `size`; what it was last.
-    std::string WaitForScreenSize(const std::string& size)
-    {
-        std::string shown;
-        WaitUntil([&] { return (shown = ScreenSize()) == size; }, kDefaultTimeoutMs);
-        return shown;
-    }
-
-    XorgDummy xorg;
-};
 
 struct ModeSize {
     int width, height;

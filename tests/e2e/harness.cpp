@@ -224,6 +224,14 @@ static void SetVariable(std::vector<std::string>* environment, const std::string
 int StartProcess(ProgramProcess* process, const char* exe, const std::string& runDir, const char* display,
                  const std::vector<std::string>& env, const std::string& outputPath)
 {
+    return StartCommand(process, {exe}, runDir, display, env, outputPath);
+}
+
+int StartCommand(ProgramProcess* process, const std::vector<std::string>& argv, const std::string& runDir,
+                 const char* display, const std::vector<std::string>& env, const std::string& outputPath)
+{
+    if (argv.empty())
+        return 0;
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry)
         environment.push_back(*entry);
@@ -235,6 +243,11 @@ int StartProcess(ProgramProcess* process, const char* exe, const std::string& ru
     for (std::string& entry : environment)
         envp.push_back(&entry[0]);
     envp.push_back(nullptr);
+    std::vector<std::string> arguments = argv;
+    std::vector<char*> args;
+    for (std::string& argument : arguments)
+        args.push_back(&argument[0]);
+    args.push_back(nullptr);
 
     process->outputPath = outputPath;
     process->exitCode = -1;
@@ -249,8 +262,7 @@ int StartProcess(ProgramProcess* process, const char* exe, const std::string& ru
         dup2(input, 0);
         dup2(output, 1);
         dup2(output, 2);
-        char* argv[] = {const_cast<char*>(exe), nullptr};
-        execve(exe, argv, envp.data());
+        execve(args[0], args.data(), envp.data());
         _exit(127);
     }
     process->pid = pid;

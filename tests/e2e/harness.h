@@ -91,6 +91,9 @@ struct ProgramProcess {
 // display unless display is null (then left as env says). 1 on success.
 int StartProcess(ProgramProcess* process, const char* exe, const std::string& runDir, const char* display,
                  const std::vector<std::string>& env, const std::string& outputPath);
+// The same for a command line: argv[0] is the executable's path.
+int StartCommand(ProgramProcess* process, const std::vector<std::string>& argv, const std::string& runDir,
+                 const char* display, const std::vector<std::string>& env, const std::string& outputPath);
 // Waits for the exit and returns the exit code; -1 after a timeout (the
 // process is then killed) and 128 + signal for a process ended by a signal.
 int WaitForExit(ProgramProcess* process, int timeoutMs = kDefaultTimeoutMs);

@@ -28,8 +28,7 @@ static std::vector<Window> TopLevelWindows(Display* display)
     return windows;
 }
 
-// WM_NAME as Xlib reads it: STRING only, the type a window's title is set as.
-static std::string WindowName(Display* display, Window window)
+std::string WindowName(Display* display, Window window)
 {
     char* name = nullptr;
     std::string text;

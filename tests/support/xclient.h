@@ -16,6 +16,10 @@
 // its window when it sets the pixel format), which must not end the test.
 int IgnoreXError(Display* display, XErrorEvent* error);
 
+// WM_NAME as Xlib reads it: STRING only, the type a window's title is set
+// as. "" for none.
+std::string WindowName(Display* display, Window window);
+
 // A top-level window (a child of the root) whose WM_NAME is name; with
 // viewable set only one that is mapped. 0 when there is none.
 Window FindTopLevelWindow(Display* display, const char* name, bool viewable = true);

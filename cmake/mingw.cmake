@@ -1,0 +1,11 @@
+# What both Windows toolchain files share: Debian's MinGW-w64 compilers for
+# TEXFILTER_MINGW_TRIPLET, with the POSIX threads model, against its own
+# headers and libraries only.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER ${TEXFILTER_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TEXFILTER_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${TEXFILTER_MINGW_TRIPLET}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${TEXFILTER_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

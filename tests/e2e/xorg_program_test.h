@@ -1,0 +1,32 @@
+// The fixture of the tests that need real resolution changes: the program
+// on a private Xorg with the dummy driver, which starts at 1024x768 and
+// also offers 800x600 and 640x480. Skipped where that server cannot start.
+#ifndef TEXFILTER_TESTS_E2E_XORG_PROGRAM_TEST_H
+#define TEXFILTER_TESTS_E2E_XORG_PROGRAM_TEST_H
+
+#include "harness.h"
+
+#include "xorg_dummy.h"
+
+#include <string>
+
+class XorgProgramTest : public ProgramTest {
+protected:
+    void StartServer() override;
+    void StopServer() override;
+    // Also writes a test picture and checks that the screen is in its
+    // first mode.
+    void SetUp() override;
+
+    // The size of the screen's current configuration as XRandR reports it,
+    // checked against the root window's; "WxH".
+    std::string ScreenSize();
+    // Polls ScreenSize until it is `size`; what it was last.
+    std::string WaitForScreenSize(const std::string& size);
+
+    std::string IniPath() const { return RealPath(runDir) + "\\main.ini"; }
+
+    XorgDummy xorg;
+};
+
+#endif

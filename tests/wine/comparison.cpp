@@ -1,0 +1,172 @@
+#include "comparison.h"
+
+#include "wine.h"
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+namespace {
+
+const char kPathLine[] = "...trying to use : ";
+const char kFormatLine[] = "...choosed PFD=";
+const char kExtensionLine[] = "Supported extensions: ";
+
+bool Begins(const std::string& line, const char* start)
+{
+    return line.compare(0, std::char_traits<char>::length(start), start) == 0;
+}
+
+// The line with the format number left out.
+std::string WithoutFormatNumber(const std::string& line)
+{
+    size_t number = std::char_traits<char>::length(kFormatLine);
+    size_t end = line.find(' ', number);
+    return end == std::string::npos ? line : line.substr(0, number) + line.substr(end);
+}
+
+std::set<std::string> Words(const std::string& line)
+{
+    std::istringstream in(line.substr(std::char_traits<char>::length(kExtensionLine)));
+    std::set<std::string> words;
+    std::string word;
+    while (in >> word)
+        words.insert(word);
+    return words;
+}
+
+// "" when Wine's extension string is the driver's plus names of WGL.
+std::string ExtensionDifference(const std::string& linuxLine, const std::string& wineLine)
+{
+    std::set<std::string> linuxWords = Words(linuxLine), wineWords = Words(wineLine);
+    std::string difference;
+    for (const std::string& word : linuxWords) {
+        if (!wineWords.count(word))
+            difference += " missing under Wine: " + word + ";";
+    }
+    for (const std::string& word : wineWords) {
+        if (!linuxWords.count(word) && !Begins(word, "WGL_"))
+            difference += " only under Wine: " + word + ";";
+    }
+    if (linuxLine.back() != '\n' || wineLine.back() != '\n')
+        difference += " the line does not end in a line feed;";
+    return difference;
+}
+
+std::string Shown(const std::string& line)
+{
+    std::string shown = line.size() > 200 ? line.substr(0, 200) + "..." : line;
+    if (!shown.empty() && shown.back() == '\n')
+        shown.replace(shown.size() - 1, 1, "\\n");
+    return "\"" + shown + "\"";
+}
+
+}  // namespace
+
+int LogsAgree(const std::string& linuxLog, const std::string& wineLog, const std::string& runDir, std::string* why)
+{
+    const std::vector<std::string> linuxLines = SplitLines(linuxLog), wineLines = SplitLines(wineLog);
+    const std::string linuxPath = RealPath(runDir) + "\\main.ini";
+    const std::string winePath = WinePath(RealPath(runDir)) + "\\main.ini";
+    for (size_t n = 0; n < std::max(linuxLines.size(), wineLines.size()); ++n) {
+        std::string at = "line " + std::to_string(n + 1) + ": ";
+        if (n >= linuxLines.size() || n >= wineLines.size()) {
+            *why = at + (n >= linuxLines.size() ? "the Linux log has ended, the Wine log goes on with " +
+                                                      Shown(wineLines[n])
+                                                : "the Wine log has ended, the Linux log goes on with " +
+                                                      Shown(linuxLines[n]));
+            return 0;
+        }
+        const std::string& linuxLine = linuxLines[n];
+        const std::string& wineLine = wineLines[n];
+        if (Begins(linuxLine, kPathLine) && Begins(wineLine, kPathLine)) {
+            if (linuxLine != kPathLine + linuxPath + "\n" || wineLine != kPathLine + winePath + "\n") {
+                *why = at + "the paths tried should be " + linuxPath + " and " + winePath + ": " +
+                       Shown(linuxLine) + ", " + Shown(wineLine);
+                return 0;
+            }
+        } else if (Begins(linuxLine, kFormatLine) && Begins(wineLine, kFormatLine)) {
+            if (WithoutFormatNumber(linuxLine) != WithoutFormatNumber(wineLine)) {
+                *why = at + "another format granted: " + Shown(linuxLine) + " under Linux, " + Shown(wineLine) +
+                       " under Wine";
+                return 0;
+            }
+        } else if (Begins(linuxLine, kExtensionLine) && Begins(wineLine, kExtensionLine)) {
+            std::string difference = ExtensionDifference(linuxLine, wineLine);
+            if (!difference.empty()) {
+                *why = at + "the extension strings differ:" + difference;
+                return 0;
+            }
+        } else if (linuxLine != wineLine) {
+            *why = at + Shown(linuxLine) + " under Linux, " + Shown(wineLine) + " under Wine";
+            return 0;
+        }
+    }
+    return 1;
+}
+
+std::string ImageDifference(const ScreenImage& expected, const ScreenImage& actual)
+{
+    if (expected.width != actual.width || expected.height != actual.height) {
+        return "the size is " + std::to_string(actual.width) + "x" + std::to_string(actual.height) + ", not " +
+               std::to_string(expected.width) + "x" + std::to_string(expected.height);
+    }
+    long count = 0;
+    int left = expected.width, top = expected.height, right = -1, bottom = -1;
+    std::ostringstream first;
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            if (expected.At(x, y) == actual.At(x, y))
+                continue;
+            if (count++ == 0)
+                first << "(" << x << ", " << y << ") is " << actual.At(x, y) << ", not " << expected.At(x, y);
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (count == 0)
+        return "";
+    std::ostringstream out;
+    out << count << " pixels differ, from (" << left << ", " << top << ") to (" << right << ", " << bottom
+        << "); the first " << first.str();
+    return out.str();
+}
+
+static bool IsBackground(const Rgb& c)
+{
+    return c == Rgb{0, 0, 0};
+}
+
+// Background and lit pixels both among the pixel and its eight neighbours.
+static bool OnOutline(const ScreenImage& image, int x, int y)
+{
+    bool background = false, lit = false;
+    for (int j = std::max(y - 1, 0); j <= std::min(y + 1, image.height - 1); ++j) {
+        for (int i = std::max(x - 1, 0); i <= std::min(x + 1, image.width - 1); ++i) {
+            if (IsBackground(image.At(i, j)))
+                background = true;
+            else
+                lit = true;
+        }
+    }
+    return background && lit;
+}
+
+int DiffersOnlyOnOutlines(const ScreenImage& expected, const ScreenImage& actual, int most)
+{
+    if (expected.width != actual.width || expected.height != actual.height)
+        return 0;
+    int count = 0;
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            Rgb want = expected.At(x, y), got = actual.At(x, y);
+            if (want == got)
+                continue;
+            if (++count > most || IsBackground(want) == IsBackground(got) || !OnOutline(expected, x, y))
+                return 0;
+        }
+    }
+    return 1;
+}

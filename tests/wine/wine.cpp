@@ -1,0 +1,177 @@
+#include "wine.h"
+
+#include "files.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+static const char kWineServer[] = "/usr/lib/wine/wineserver";
+static const char kTimeout[] = "/usr/bin/timeout";
+
+std::string WhyWineCannotRun(const WindowsBuild& build)
+{
+    if (access(build.loader.c_str(), X_OK) == 0)
+        return "";
+    std::string why = "no " + build.loader;
+    if (build.arch == "win32")
+        why += ": wine32:i386 could not be installed";
+    return why;
+}
+
+std::string RunPrefix(const WindowsBuild& build)
+{
+    std::string prefix = ReadTextFile(build.prefixRecord);
+    while (!prefix.empty() && (prefix.back() == '\n' || prefix.back() == ' '))
+        prefix.pop_back();
+    return prefix;
+}
+
+// Files that Wine maps and never writes; a clone shares them.
+static bool SharedFile(const fs::path& path)
+{
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    return extension == ".dll" || extension == ".exe" || extension == ".nls";
+}
+
+int ClonePrefix(const std::string& prefix, const std::string& clone, std::string* why)
+{
+    std::error_code error;
+    fs::create_directory(clone, error);
+    for (auto it = fs::recursive_directory_iterator(prefix, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        const fs::path& from = it->path();
+        fs::path to = fs::path(clone) / from.lexically_relative(prefix);
+        fs::file_status status = it->symlink_status(error);
+        if (error)
+            break;
+        if (fs::is_symlink(status)) {
+            fs::copy_symlink(from, to, error);
+        } else if (fs::is_directory(status)) {
+            fs::create_directory(to, error);
+        } else if (SharedFile(from)) {
+            fs::create_hard_link(from, to, error);
+            if (error)
+                fs::copy_file(from, to, error);
+        } else {
+            fs::copy_file(from, to, error);
+        }
+        if (error) {
+            *why = "cannot clone " + from.string() + ": " + error.message();
+            return 0;
+        }
+    }
+    if (error) {
+        *why = "cannot read the prefix " + prefix + ": " + error.message();
+        return 0;
+    }
+    return 1;
+}
+
+std::vector<std::string> WineEnvironment(const std::string& prefix)
+{
+    return {"WINEPREFIX=" + prefix, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree=;mshtml=", "WINEARCH"};
+}
+
+void EndWinePrefix(const std::string& prefix)
+{
+    if (prefix.empty())
+        return;
+    ProgramProcess server;
+    if (StartCommand(&server, {kTimeout, "30", kWineServer, "-k"}, "/", nullptr, WineEnvironment(prefix),
+                     "/dev/null"))
+        WaitForExit(&server, 40000);
+}
+
+std::string WinePath(const std::string& path)
+{
+    std::string windows = "Z:" + path;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
+}
+
+std::ostream& operator<<(std::ostream& out, const BoxTexts& box)
+{
+    out << "caption \"" << box.caption << "\", texts";
+    for (const std::string& text : box.texts) {
+        out << " \"";
+        for (char c : text)
+            out << (c == '\n' ? std::string("\\n") : std::string(1, c));
+        out << "\"";
+    }
+    return out;
+}
+
+// Undoes box_texts.exe's escapes.
+static std::string Unescape(const std::string& text)
+{
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            plain += text[i];
+            continue;
+        }
+        char c = text[++i];
+        plain += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    }
+    return plain;
+}
+
+int ReadBoxUnderWine(const WindowsBuild& build, const std::string& prefix, const std::string& display,
+                     const std::string& caption, BoxTexts* box, std::string* why)
+{
+    std::string dir = MakeTempDir("box-texts");
+    if (dir.empty()) {
+        *why = "no temporary directory";
+        return 0;
+    }
+    ProgramProcess reader;
+    int exitCode = -1;
+    if (StartCommand(&reader, {kTimeout, "60", build.loader, build.boxTexts, caption}, dir, display.c_str(),
+                     WineEnvironment(prefix), dir + "/output"))
+        exitCode = WaitForExit(&reader, 70000);
+    std::string output = ReadTextFile(dir + "/output");
+    RemoveTree(dir);
+    if (exitCode != 0) {
+        *why = "box_texts.exe " + caption + " exited with " + std::to_string(exitCode) + ": " + output;
+        return 0;
+    }
+    *box = BoxTexts();
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.compare(0, 8, "caption ") == 0)
+            box->caption = Unescape(line.substr(8));
+        else if (line.compare(0, 5, "text ") == 0)
+            box->texts.push_back(Unescape(line.substr(5)));
+    }
+    std::sort(box->texts.begin(), box->texts.end());
+    return 1;
+}
+
+BoxTexts ReadBoxFromX(Display* display, Window window)
+{
+    BoxTexts box;
+    box.caption = WindowName(display, window);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+        for (unsigned int n = 0; n < count; ++n) {
+            std::string text = WindowName(display, children[n]);
+            if (!text.empty())
+                box.texts.push_back(text);
+        }
+        if (children)
+            XFree(children);
+    }
+    std::sort(box.texts.begin(), box.texts.end());
+    return box;
+}
