@@ -272,12 +272,9 @@ TEST_F(XorgProgramTest, BoxIsPlacedForTheModeInForce)
     WindowGeometry area = GetWindowGeometry(display, box);
     EXPECT_NEAR(area.x + area.width / 2, 320, 1);
     EXPECT_NEAR(area.y + area.height / 2, 240, 1);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    ASSERT_TRUE(XQueryTree(display, box, &root, &parent, &children, &count) && count == 1);
-    WindowGeometry button = GetWindowGeometry(display, children[0]);
-    XFree(children);
+    Window okButton = FindChildWindow(display, box, "OK");
+    ASSERT_NE(okButton, 0u);
+    WindowGeometry button = GetWindowGeometry(display, okButton);
     EXPECT_GE(button.x, 0);
     EXPECT_GE(button.y, 0);
     EXPECT_LE(button.x + button.width, 640);

@@ -14,18 +14,32 @@ int IgnoreXError(Display*, XErrorEvent*)
     return 0;
 }
 
-static std::vector<Window> TopLevelWindows(Display* display)
+std::vector<Window> ChildWindows(Display* display, Window parent)
 {
-    Window root = 0, parent = 0;
+    Window root = 0, grandparent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     std::vector<Window> windows;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    if (XQueryTree(display, parent, &root, &grandparent, &children, &count)) {
         windows.assign(children, children + count);
         if (children)
             XFree(children);
     }
     return windows;
+}
+
+static std::vector<Window> TopLevelWindows(Display* display)
+{
+    return ChildWindows(display, DefaultRootWindow(display));
+}
+
+Window FindChildWindow(Display* display, Window parent, const char* name)
+{
+    for (Window child : ChildWindows(display, parent)) {
+        if (WindowName(display, child) == name)
+            return child;
+    }
+    return 0;
 }
 
 std::string WindowName(Display* display, Window window)

@@ -20,6 +20,12 @@ int IgnoreXError(Display* display, XErrorEvent* error);
 // as. "" for none.
 std::string WindowName(Display* display, Window window);
 
+// The window's children, bottom first; none when it has gone.
+std::vector<Window> ChildWindows(Display* display, Window parent);
+// The child whose WM_NAME is name, 0 when there is none: a message box
+// names its button and its text's window with their texts.
+Window FindChildWindow(Display* display, Window parent, const char* name);
+
 // A top-level window (a child of the root) whose WM_NAME is name; with
 // viewable set only one that is mapped. 0 when there is none.
 Window FindTopLevelWindow(Display* display, const char* name, bool viewable = true);

@@ -86,29 +86,9 @@ Window FindBox()
     return box;
 }
 
-// The box's child window with this name: the box names the button and
-// the text's window with their texts, for other programs to read.
-Window ChildNamed(Window box, const char* name)
-{
-    Window root;
-    Window parent;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = None;
-    if (XQueryTree(TestDisplay(), box, &root, &parent, &children, &count)) {
-        for (unsigned int n = 0; n < count && !found; ++n) {
-            if (WindowName(TestDisplay(), children[n]) == name)
-                found = children[n];
-        }
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
 Window OkButton(Window box)
 {
-    return ChildNamed(box, "OK");
+    return FindChildWindow(TestDisplay(), box, "OK");
 }
 
 // Moves the pointer to this point of a window.
@@ -148,7 +128,7 @@ TEST(MessageBox, IsACentredFixedDialogWithTheCaption)
     EXPECT_EQ(hints.min_height, attributes.height);
     EXPECT_EQ(hints.max_height, attributes.height);
     EXPECT_NE(OkButton(box), None);
-    EXPECT_NE(ChildNamed(box, text), None) << "the box reads as its text to other programs";
+    EXPECT_NE(FindChildWindow(TestDisplay(), box, text), None) << "the box reads as its text to other programs";
     TapKey(XK_Return);
     EXPECT_EQ(Wait(child), IDOK);
 }

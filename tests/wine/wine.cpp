@@ -160,17 +160,10 @@ BoxTexts ReadBoxFromX(Display* display, Window window)
 {
     BoxTexts box;
     box.caption = WindowName(display, window);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-        for (unsigned int n = 0; n < count; ++n) {
-            std::string text = WindowName(display, children[n]);
-            if (!text.empty())
-                box.texts.push_back(text);
-        }
-        if (children)
-            XFree(children);
+    for (Window child : ChildWindows(display, window)) {
+        std::string text = WindowName(display, child);
+        if (!text.empty())
+            box.texts.push_back(text);
     }
     std::sort(box.texts.begin(), box.texts.end());
     return box;
