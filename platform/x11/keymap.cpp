@@ -115,21 +115,22 @@ const UsKey usKeys[] = {
     {"AB06", XK_n}, {"AB07", XK_m}, {"AB08", XK_comma}, {"AB09", XK_period}, {"AB10", XK_slash},
 };
 
-// The number row by key name, '0' first.
-const char* const numberRow[] = {"AE10", "AE01", "AE02", "AE03", "AE04", "AE05", "AE06", "AE07", "AE08", "AE09"};
-
 int DigitOfKeysym(unsigned long keysym)
 {
     return keysym >= XK_0 && keysym <= XK_9 ? static_cast<int>(keysym - XK_0) + '0' : 0;
 }
 
+// AE01 to AE09 give '1' to '9', AE10 gives '0'. Every key press asks, so
+// no string compare.
 int NumberRowKey(const char* name)
 {
-    for (int digit = 0; digit < 10; ++digit) {
-        if (std::strcmp(name, numberRow[digit]) == 0)
-            return '0' + digit;
-    }
-    return 0;
+    if (name[0] != 'A' || name[1] != 'E' || name[2] < '0' || name[2] > '1' || name[3] < '0' || name[3] > '9' ||
+        name[4] != '\0')
+        return 0;
+    int place = (name[2] - '0') * 10 + (name[3] - '0');
+    if (place < 1 || place > 10)
+        return 0;
+    return '0' + place % 10;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ static struct {
     std::bitset<256> keysDown;  // by X keycode, to tell auto-repeat from a new press
     bool keyNamesRead;
     char keyNames[256][XkbKeyNameLength + 1];  // by X keycode: "AE01"; empty when the server has none
+    unsigned long readAtRequest;  // the next request's serial when the connection was last read
     X11EventHandler modalHandler;
     void* modalContext;
 } messageQueue;
@@ -185,15 +186,27 @@ static void TranslateEvent(const XEvent* event)
 }
 
 // Takes in what the server has sent: the events Xlib has read already, or
-// else what one non-blocking look at the connection finds (our requests
-// are flushed on the way).
+// else what one non-blocking look at the connection finds. Events can also
+// wait in Xlib's buffers, where a poll of the socket cannot see them: read
+// there while a request was written or answered. So the look reads the
+// connection (and flushes our requests) whenever a request has gone out
+// since the last such read, and only polls the socket when none has.
 static void TakeInEvents()
 {
     Display* display = X11Connection();
     if (!display)
         return;
-    if (XQLength(display) == 0)
-        XEventsQueued(display, QueuedAfterFlush);
+    if (XQLength(display) == 0) {
+        unsigned long next = XNextRequest(display);
+        if (next != messageQueue.readAtRequest) {
+            XEventsQueued(display, QueuedAfterFlush);
+            messageQueue.readAtRequest = next;
+        } else {
+            pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+            if (poll(&connection, 1, 0) > 0)
+                XEventsQueued(display, QueuedAfterReading);
+        }
+    }
     while (XQLength(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);

@@ -144,6 +144,7 @@ const LayoutKeyRow layoutKeyRows[] = {
     // Another script: the US key at that place, as Win32 layouts give it.
     {"ru", "AD01", XK_Cyrillic_shorti, XK_Cyrillic_SHORTI, false, 'Q'},
     {"ru", "AB08", XK_Cyrillic_be, XK_Cyrillic_BE, false, VK_OEM_COMMA},
+    {"de", "AE11", XK_ssharp, XK_question, false, VK_OEM_MINUS},  // beside the number row, not in it
     // OEM keys the layout puts elsewhere keep their symbol's code.
     {"fr", "AB08", XK_semicolon, XK_period, false, VK_OEM_1},
     {"de", "AB10", XK_minus, XK_underscore, false, VK_OEM_MINUS},
