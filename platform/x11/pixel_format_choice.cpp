@@ -5,7 +5,6 @@
 #include "pixel_format_choice.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 
 // The flags a request can make a condition. PFD_DRAW_TO_BITMAP and
@@ -26,54 +25,135 @@ static long Square(long value)
 // What the request asks for, in the units of FormatAttributes.
 struct Wanted {
     int colorBits, alphaBits, depthBits, stencilBits, accumBits, auxBuffers;
+    DWORD flags;
 };
 
-typedef std::array<long, 7> Score;
+// The buffers a request can ask for.
+enum Buffer { kAlpha, kDepth, kStencil, kAccum, kAux, kBufferCount };
 
-static Score ScoreFormat(const Wanted& want, DWORD requestFlags, const FormatAttributes& format)
+static const unsigned bufferFields[kBufferCount] = {kAlphaField, kDepthField, kStencilField, kAccumFields,
+                                                    kAuxField};
+
+static int Asked(const Wanted& want, int buffer)
 {
-    const int got[] = {format.alphaBits, format.depthBits, format.stencilBits, AccumBits(format), format.auxBuffers};
-    const int asked[] = {want.alphaBits, want.depthBits, want.stencilBits, want.accumBits, want.auxBuffers};
-    long missing = 0, shortfall = 0, excess = 0;
-    for (int i = 0; i < 5; ++i) {
-        if (asked[i] > 0 && got[i] == 0)
-            ++missing;
-        else if (got[i] < asked[i])
-            shortfall += Square(asked[i] - got[i]);
-        else
-            excess += Square(got[i] - asked[i]);
+    const int asked[kBufferCount] = {want.alphaBits, want.depthBits, want.stencilBits, want.accumBits,
+                                     want.auxBuffers};
+    return asked[buffer];
+}
+
+static int Got(const FormatAttributes& format, int buffer)
+{
+    const int got[kBufferCount] = {format.alphaBits, format.depthBits, format.stencilBits, AccumBits(format),
+                                   format.auxBuffers};
+    return got[buffer];
+}
+
+// The tiers, each deciding only between formats equal in those before it:
+// buffers asked for and missing, a slow format, the distance in colour, too
+// few bits in a buffer asked for, buffers nobody asked for, bits beyond
+// those asked, and single or double buffering and stereo other than asked.
+enum Tier { kMissing, kSlow, kColour, kShortfall, kUnasked, kExcess, kLayout, kTierCount };
+
+static unsigned TierFields(int tier, const Wanted& want)
+{
+    unsigned asked = 0, every = 0;
+    for (int buffer = 0; buffer < kBufferCount; ++buffer) {
+        every |= bufferFields[buffer];
+        if (Asked(want, buffer) > 0)
+            asked |= bufferFields[buffer];
     }
-    // A 32-bit request means 8 bits per channel, as on a Win32 desktop of 32
-    // bits per pixel: padding and alpha count in colorBits but not in the
-    // channels. No colour bits asked means any.
-    int rgbBits = format.redBits + format.greenBits + format.blueBits;
-    long colour = want.colorBits == 0 ? 0
-                : std::abs(want.colorBits - format.colorBits) + std::abs(std::min(want.colorBits, 24) - rgbBits);
-    long unasked = (want.accumBits == 0 && AccumBits(format) > 0) + (format.samples > 0);
-    DWORD buffering = PFD_DOUBLEBUFFER | PFD_STEREO;
-    long layout = ((requestFlags ^ format.flags) & buffering) != 0;
-    return {missing, format.slow ? 1 : 0, colour, shortfall, unasked, excess, layout};
+    switch (tier) {
+    case kMissing:
+    case kShortfall:
+        return asked;
+    case kSlow:
+        return kSpeedField;
+    case kColour:
+        return want.colorBits ? kColourFields : 0u;
+    case kUnasked:
+        return kSamplesField | (want.accumBits == 0 ? kAccumFields : 0u);
+    case kExcess:
+        return every;
+    default:
+        return kDoubleBufferField | kStereoField;
+    }
+}
+
+static long TierValue(int tier, const Wanted& want, const FormatAttributes& format)
+{
+    long value = 0;
+    switch (tier) {
+    case kMissing:
+        for (int buffer = 0; buffer < kBufferCount; ++buffer)
+            value += Asked(want, buffer) > 0 && Got(format, buffer) == 0;
+        return value;
+    case kSlow:
+        return format.slow;
+    case kColour:
+        // A 32-bit request means 8 bits per channel, as on a Win32 desktop
+        // of 32 bits per pixel: padding and alpha count in colorBits but not
+        // in the channels. No colour bits asked means any.
+        if (want.colorBits == 0)
+            return 0;
+        return std::abs(want.colorBits - format.colorBits) +
+               std::abs(std::min(want.colorBits, 24) - (format.redBits + format.greenBits + format.blueBits));
+    case kShortfall:
+        for (int buffer = 0; buffer < kBufferCount; ++buffer) {
+            int got = Got(format, buffer);
+            if (got > 0 && got < Asked(want, buffer))
+                value += Square(Asked(want, buffer) - got);
+        }
+        return value;
+    case kUnasked:
+        return (want.accumBits == 0 && AccumBits(format) > 0) + (format.samples > 0);
+    case kExcess:
+        for (int buffer = 0; buffer < kBufferCount; ++buffer) {
+            int got = Got(format, buffer);
+            if (got >= Asked(want, buffer))
+                value += Square(got - Asked(want, buffer));
+        }
+        return value;
+    default:
+        return ((want.flags ^ format.flags) & (PFD_DOUBLEBUFFER | PFD_STEREO)) != 0;
+    }
+}
+
+int ChooseFormatIndex(const PIXELFORMATDESCRIPTOR& request, int count, const FormatReader& read)
+{
+    Wanted want = {request.cColorBits,   request.cAlphaBits, request.cDepthBits, request.cStencilBits,
+                   request.cAccumBits,   request.cAuxBuffers, request.dwFlags};
+    DWORD needs = request.dwFlags & requiredFlags;
+    unsigned needFields =
+        (needs & PFD_DOUBLEBUFFER ? kDoubleBufferField : 0u) | (needs & PFD_STEREO ? kStereoField : 0u);
+    bool wantRgba = request.iPixelType == PFD_TYPE_RGBA;
+    std::vector<int> running;
+    for (int i = 0; i < count; ++i) {
+        const FormatAttributes& format = read(i, needFields);
+        if ((format.flags & needs) == needs && format.rgba == wantRgba)
+            running.push_back(i);
+    }
+    for (int tier = 0; tier < kTierCount && running.size() > 1; ++tier) {
+        unsigned fields = TierFields(tier, want);
+        std::vector<int> best;
+        long bestValue = 0;
+        for (int i : running) {
+            long value = TierValue(tier, want, read(i, fields));
+            if (best.empty() || value < bestValue) {
+                best.clear();
+                bestValue = value;
+            }
+            if (value == bestValue)
+                best.push_back(i);
+        }
+        running.swap(best);
+    }
+    return running.empty() ? 0 : running.front() + 1;
 }
 
 int ChooseFormatIndex(const PIXELFORMATDESCRIPTOR& request, const std::vector<FormatAttributes>& formats)
 {
-    Wanted want = {request.cColorBits,   request.cAlphaBits,   request.cDepthBits,
-                   request.cStencilBits, request.cAccumBits,   request.cAuxBuffers};
-    DWORD needs = request.dwFlags & requiredFlags;
-    bool wantRgba = request.iPixelType == PFD_TYPE_RGBA;
-    int best = 0;
-    Score bestScore = {};
-    for (size_t i = 0; i < formats.size(); ++i) {
-        const FormatAttributes& format = formats[i];
-        if ((format.flags & needs) != needs || format.rgba != wantRgba)
-            continue;
-        Score score = ScoreFormat(want, request.dwFlags, format);
-        if (best == 0 || score < bestScore) {
-            best = static_cast<int>(i) + 1;
-            bestScore = score;
-        }
-    }
-    return best;
+    return ChooseFormatIndex(request, static_cast<int>(formats.size()),
+                             [&formats](int index, unsigned) -> const FormatAttributes& { return formats[index]; });
 }
 
 static BYTE Byte(int value)

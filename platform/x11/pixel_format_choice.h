@@ -6,6 +6,7 @@
 
 #include "../win32.h"
 
+#include <functional>
 #include <vector>
 
 struct FormatAttributes {
@@ -22,8 +23,31 @@ struct FormatAttributes {
     int samples;  // multisampling, which a Win32 request cannot ask for
 };
 
-// The 1-based index of the format closest to the request, 0 when none has
-// the flags the request needs.
+// The fields of FormatAttributes, in the groups a reader fills them in.
+// PFD_DRAW_TO_WINDOW, PFD_SUPPORT_OPENGL and `rgba` are known without one.
+const unsigned kDoubleBufferField = 1u << 0;  // PFD_DOUBLEBUFFER of flags
+const unsigned kStereoField = 1u << 1;        // PFD_STEREO of flags
+const unsigned kSwapField = 1u << 2;          // PFD_SWAP_* of flags
+const unsigned kSpeedField = 1u << 3;         // slow
+const unsigned kColourFields = 1u << 4;       // colorBits, redBits, greenBits, blueBits
+const unsigned kAlphaField = 1u << 5;
+const unsigned kAccumFields = 1u << 6;  // the four accumulation sizes
+const unsigned kDepthField = 1u << 7;
+const unsigned kStencilField = 1u << 8;
+const unsigned kAuxField = 1u << 9;
+const unsigned kSamplesField = 1u << 10;
+const unsigned kShiftFields = 1u << 11;  // the four shifts
+const unsigned kEveryField = (1u << 12) - 1;
+
+// Gives the format at a 0-based index with at least the given fields
+// filled in; a choice asks only for what decides between the formats still
+// in the running, so a reader that reads on demand reads little.
+typedef std::function<const FormatAttributes&(int index, unsigned fields)> FormatReader;
+
+// The 1-based index of the format closest to the request among `count`
+// formats, 0 when none has the flags the request needs.
+int ChooseFormatIndex(const PIXELFORMATDESCRIPTOR& request, int count, const FormatReader& read);
+// The same over formats whose every field is known.
 int ChooseFormatIndex(const PIXELFORMATDESCRIPTOR& request, const std::vector<FormatAttributes>& formats);
 
 // The record DescribePixelFormat gives for a format.

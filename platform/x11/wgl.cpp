@@ -8,6 +8,7 @@
 #include <GL/glx.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 struct HGLRC__ {
@@ -17,12 +18,21 @@ struct HGLRC__ {
 
 namespace {
 
+// A pixel format: a GLX config and what has been read of it so far. Most
+// formats are never described and only a few of their attributes weighed
+// by a choice, and every read walks Mesa's list of configs, so attributes
+// are read as they are first needed.
 struct PixelFormat {
     GLXFBConfig config;
-    VisualID visualId;
-    Visual* visual;
-    int depth;
+    unsigned known;  // FormatFields read
     FormatAttributes attributes;
+};
+
+// A visual of the screen and the bits per pixel a Win32 desktop of its
+// depth reports.
+struct ScreenVisual {
+    XVisualInfo info;
+    int bitsPerPixel;
 };
 
 // A pixel format set on a window. Win32 keeps it with the window; the X
@@ -38,6 +48,7 @@ struct WindowFormat {
 static struct {
     bool formatsLoaded;
     std::vector<PixelFormat> formats;
+    std::vector<ScreenVisual> visuals;
     std::vector<HDC> dcs;
     std::vector<WindowFormat> windowFormats;
     std::vector<HGLRC> contexts;
@@ -68,44 +79,100 @@ static int AlphaShift(unsigned long colourMask, int alphaBits, int pixelBits)
     return 0;
 }
 
-static FormatAttributes ReadAttributes(Display* display, GLXFBConfig config, const XVisualInfo& visual)
+// The screen's visuals, asked once: Xlib has them from the connection.
+static void ReadVisuals(Display* display)
 {
-    FormatAttributes format = {};
-    format.flags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
-    if (ConfigAttribute(display, config, GLX_DOUBLEBUFFER))
-        format.flags |= PFD_DOUBLEBUFFER;
-    if (ConfigAttribute(display, config, GLX_STEREO))
-        format.flags |= PFD_STEREO;
-    int swapMethod = ConfigAttribute(display, config, GLX_SWAP_METHOD_OML);
-    if (swapMethod == GLX_SWAP_COPY_OML)
-        format.flags |= PFD_SWAP_COPY;
-    else if (swapMethod == GLX_SWAP_EXCHANGE_OML)
-        format.flags |= PFD_SWAP_EXCHANGE;
-    format.rgba = true;
-    format.slow = ConfigAttribute(display, config, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG;
-    format.colorBits = X11BitsPerPixel(display, visual.depth);
-    format.redBits = ConfigAttribute(display, config, GLX_RED_SIZE);
-    format.greenBits = ConfigAttribute(display, config, GLX_GREEN_SIZE);
-    format.blueBits = ConfigAttribute(display, config, GLX_BLUE_SIZE);
-    format.alphaBits = ConfigAttribute(display, config, GLX_ALPHA_SIZE);
-    format.redShift = LowestBit(visual.red_mask);
-    format.greenShift = LowestBit(visual.green_mask);
-    format.blueShift = LowestBit(visual.blue_mask);
-    format.alphaShift =
-        AlphaShift(visual.red_mask | visual.green_mask | visual.blue_mask, format.alphaBits, format.colorBits);
-    format.accumRedBits = ConfigAttribute(display, config, GLX_ACCUM_RED_SIZE);
-    format.accumGreenBits = ConfigAttribute(display, config, GLX_ACCUM_GREEN_SIZE);
-    format.accumBlueBits = ConfigAttribute(display, config, GLX_ACCUM_BLUE_SIZE);
-    format.accumAlphaBits = ConfigAttribute(display, config, GLX_ACCUM_ALPHA_SIZE);
-    format.depthBits = ConfigAttribute(display, config, GLX_DEPTH_SIZE);
-    format.stencilBits = ConfigAttribute(display, config, GLX_STENCIL_SIZE);
-    format.auxBuffers = ConfigAttribute(display, config, GLX_AUX_BUFFERS);
-    format.samples = ConfigAttribute(display, config, GLX_SAMPLE_BUFFERS) ? ConfigAttribute(display, config, GLX_SAMPLES) : 0;
-    return format;
+    XVisualInfo pattern = {};
+    pattern.screen = X11ScreenNumber();
+    int count = 0;
+    XVisualInfo* visuals = XGetVisualInfo(display, VisualScreenMask, &pattern, &count);
+    for (int i = 0; i < count; ++i) {
+        int bits = 0;
+        for (const ScreenVisual& known : wgl.visuals)
+            if (known.info.depth == visuals[i].depth)
+                bits = known.bitsPerPixel;
+        wgl.visuals.push_back({visuals[i], bits ? bits : X11BitsPerPixel(display, visuals[i].depth)});
+    }
+    if (visuals)
+        XFree(visuals);
 }
 
-// The formats, read once: the server's configs do not change while it runs.
-static const std::vector<PixelFormat>& Formats(Display* display)
+// The visual of a format's config; null for a config without one.
+static const ScreenVisual* FormatVisual(Display* display, const PixelFormat& format)
+{
+    VisualID id = static_cast<VisualID>(ConfigAttribute(display, format.config, GLX_VISUAL_ID));
+    for (const ScreenVisual& visual : wgl.visuals)
+        if (visual.info.visualid == id)
+            return &visual;
+    return nullptr;
+}
+
+// Reads the fields of a format that are asked for and not yet known.
+static const FormatAttributes& ReadFields(Display* display, PixelFormat* format, unsigned fields)
+{
+    unsigned missing = fields & ~format->known;
+    if (!missing)
+        return format->attributes;
+    // The shifts are worked out from the colour and alpha sizes.
+    if (missing & kShiftFields)
+        missing |= (kColourFields | kAlphaField) & ~format->known;
+    FormatAttributes& attributes = format->attributes;
+    GLXFBConfig config = format->config;
+    auto read = [&](int attribute) { return ConfigAttribute(display, config, attribute); };
+    if ((missing & kDoubleBufferField) && read(GLX_DOUBLEBUFFER))
+        attributes.flags |= PFD_DOUBLEBUFFER;
+    if ((missing & kStereoField) && read(GLX_STEREO))
+        attributes.flags |= PFD_STEREO;
+    if (missing & kSwapField) {
+        int swapMethod = read(GLX_SWAP_METHOD_OML);
+        if (swapMethod == GLX_SWAP_COPY_OML)
+            attributes.flags |= PFD_SWAP_COPY;
+        else if (swapMethod == GLX_SWAP_EXCHANGE_OML)
+            attributes.flags |= PFD_SWAP_EXCHANGE;
+    }
+    if (missing & kSpeedField)
+        attributes.slow = read(GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG;
+    const ScreenVisual* visual = missing & (kColourFields | kShiftFields) ? FormatVisual(display, *format) : nullptr;
+    if (missing & kColourFields) {
+        attributes.colorBits = visual ? visual->bitsPerPixel : 0;
+        attributes.redBits = read(GLX_RED_SIZE);
+        attributes.greenBits = read(GLX_GREEN_SIZE);
+        attributes.blueBits = read(GLX_BLUE_SIZE);
+    }
+    if (missing & kAlphaField)
+        attributes.alphaBits = read(GLX_ALPHA_SIZE);
+    if (missing & kAccumFields) {
+        attributes.accumRedBits = read(GLX_ACCUM_RED_SIZE);
+        attributes.accumGreenBits = read(GLX_ACCUM_GREEN_SIZE);
+        attributes.accumBlueBits = read(GLX_ACCUM_BLUE_SIZE);
+        attributes.accumAlphaBits = read(GLX_ACCUM_ALPHA_SIZE);
+    }
+    if (missing & kDepthField)
+        attributes.depthBits = read(GLX_DEPTH_SIZE);
+    if (missing & kStencilField)
+        attributes.stencilBits = read(GLX_STENCIL_SIZE);
+    if (missing & kAuxField)
+        attributes.auxBuffers = read(GLX_AUX_BUFFERS);
+    if (missing & kSamplesField)
+        attributes.samples = read(GLX_SAMPLE_BUFFERS) ? read(GLX_SAMPLES) : 0;
+    if ((missing & kShiftFields) && visual) {
+        const XVisualInfo& info = visual->info;
+        attributes.redShift = LowestBit(info.red_mask);
+        attributes.greenShift = LowestBit(info.green_mask);
+        attributes.blueShift = LowestBit(info.blue_mask);
+        attributes.alphaShift =
+            AlphaShift(info.red_mask | info.green_mask | info.blue_mask, attributes.alphaBits, attributes.colorBits);
+    }
+    format->known |= missing;
+    return attributes;
+}
+
+// The formats, found once: the server's configs do not change while it
+// runs. GLX's own chooser finds the configs that draw to a window in RGBA
+// at one go; they are numbered in the server's order, the order of
+// glXGetFBConfigs. A Win32 pixel format is of the main plane: overlay and
+// underlay configs are none.
+static std::vector<PixelFormat>& Formats(Display* display)
 {
     if (wgl.formatsLoaded)
         return wgl.formats;
@@ -113,33 +180,36 @@ static const std::vector<PixelFormat>& Formats(Display* display)
     int errorBase = 0, eventBase = 0;
     if (!glXQueryExtension(display, &errorBase, &eventBase))
         return wgl.formats;
-    int count = 0;
+    const int wanted[] = {GLX_X_RENDERABLE,     True,          GLX_DRAWABLE_TYPE,    GLX_WINDOW_BIT,
+                          GLX_RENDER_TYPE,      GLX_RGBA_BIT,  GLX_DOUBLEBUFFER,     static_cast<int>(GLX_DONT_CARE),
+                          GLX_STEREO,           static_cast<int>(GLX_DONT_CARE), GLX_CONFIG_CAVEAT,
+                          static_cast<int>(GLX_DONT_CARE), GLX_TRANSPARENT_TYPE, static_cast<int>(GLX_DONT_CARE),
+                          GLX_LEVEL,            0,             None};
+    int count = 0, chosenCount = 0;
     // The first GLX call asks the server for its configs.
     X11BeginTrap();
     GLXFBConfig* configs = glXGetFBConfigs(display, X11ScreenNumber(), &count);
+    GLXFBConfig* chosen = glXChooseFBConfig(display, X11ScreenNumber(), wanted, &chosenCount);
     if (X11EndTrap() != 0)
-        count = 0;
-    for (int i = 0; i < count; ++i) {
-        GLXFBConfig config = configs[i];
-        if (!ConfigAttribute(display, config, GLX_X_RENDERABLE) ||
-            !(ConfigAttribute(display, config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) ||
-            !(ConfigAttribute(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT))
-            continue;
-        XVisualInfo* visual = glXGetVisualFromFBConfig(display, config);
-        if (!visual)
-            continue;
-        wgl.formats.push_back(
-            {config, visual->visualid, visual->visual, visual->depth, ReadAttributes(display, config, *visual)});
-        XFree(visual);
-    }
+        count = chosenCount = 0;
+    std::unordered_set<GLXFBConfig> window(chosen, chosen + chosenCount);
+    FormatAttributes unread = {};
+    unread.flags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+    unread.rgba = true;
+    for (int i = 0; i < count; ++i)
+        if (window.count(configs[i]))
+            wgl.formats.push_back({configs[i], 0, unread});
     if (configs)
         XFree(configs);
+    if (chosen)
+        XFree(chosen);
+    ReadVisuals(display);
     return wgl.formats;
 }
 
-static const PixelFormat* FindFormat(Display* display, int index)
+static PixelFormat* FindFormat(Display* display, int index)
 {
-    const std::vector<PixelFormat>& formats = Formats(display);
+    std::vector<PixelFormat>& formats = Formats(display);
     if (index < 1 || index > static_cast<int>(formats.size()))
         return nullptr;
     return &formats[static_cast<size_t>(index) - 1];
@@ -191,15 +261,62 @@ int WINAPI ReleaseDC(HWND window, HDC dc)
 
 // GDI32
 
+// The formats that GLX's own chooser finds with every flag the request
+// needs, every buffer it asks for and no slow caveat, in our order; their
+// caveat and flags are then known. Whenever there are any, the choice ranks
+// them above every other format, so it need weigh no other. Accumulation
+// asked for is a sum of four sizes, which the chooser cannot ask: all
+// formats are weighed then.
+static std::vector<int> Candidates(Display* display, const PIXELFORMATDESCRIPTOR& request)
+{
+    std::vector<PixelFormat>& formats = Formats(display);
+    std::vector<int> all(formats.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<int>(i);
+    if (request.cAccumBits > 0)
+        return all;
+    const int dontCare = static_cast<int>(GLX_DONT_CARE);
+    bool doubled = request.dwFlags & PFD_DOUBLEBUFFER, stereo = request.dwFlags & PFD_STEREO;
+    std::unordered_set<GLXFBConfig> found;
+    for (int caveat : {GLX_NONE, GLX_NON_CONFORMANT_CONFIG}) {
+        const int wanted[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,
+                              GLX_RGBA_BIT, GLX_DOUBLEBUFFER, doubled ? True : dontCare, GLX_STEREO,
+                              stereo ? True : dontCare, GLX_CONFIG_CAVEAT, caveat, GLX_TRANSPARENT_TYPE, dontCare,
+                              GLX_ALPHA_SIZE, request.cAlphaBits ? 1 : 0, GLX_DEPTH_SIZE, request.cDepthBits ? 1 : 0,
+                              GLX_STENCIL_SIZE, request.cStencilBits ? 1 : 0, GLX_AUX_BUFFERS,
+                              request.cAuxBuffers ? 1 : 0, None};
+        int count = 0;
+        GLXFBConfig* chosen = glXChooseFBConfig(display, X11ScreenNumber(), wanted, &count);
+        found.insert(chosen, chosen + count);
+        if (chosen)
+            XFree(chosen);
+    }
+    std::vector<int> candidates;
+    for (int i : all) {
+        PixelFormat& format = formats[static_cast<size_t>(i)];
+        if (!found.count(format.config))
+            continue;
+        candidates.push_back(i);
+        format.attributes.slow = false;
+        format.attributes.flags |= (doubled ? PFD_DOUBLEBUFFER : 0) | (stereo ? PFD_STEREO : 0);
+        format.known |= kSpeedField | (doubled ? kDoubleBufferField : 0u) | (stereo ? kStereoField : 0u);
+    }
+    return candidates.empty() ? all : candidates;
+}
+
 int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request)
 {
     Display* display = X11Connection();
     if (!display || !IsLiveDc(dc) || !request || FaultInjected("ChoosePixelFormat"))
         return 0;
-    std::vector<FormatAttributes> attributes;
-    for (const PixelFormat& format : Formats(display))
-        attributes.push_back(format.attributes);
-    return ChooseFormatIndex(*request, attributes);
+    std::vector<PixelFormat>& formats = Formats(display);
+    std::vector<int> candidates = Candidates(display, *request);
+    int chosen = ChooseFormatIndex(*request, static_cast<int>(candidates.size()),
+                                   [&](int index, unsigned fields) -> const FormatAttributes& {
+                                       size_t format = static_cast<size_t>(candidates[static_cast<size_t>(index)]);
+                                       return ReadFields(display, &formats[format], fields);
+                                   });
+    return chosen ? candidates[static_cast<size_t>(chosen) - 1] + 1 : 0;
 }
 
 // Win32 returns the highest format index; with no record to fill, that is
@@ -212,10 +329,10 @@ int WINAPI DescribePixelFormat(HDC dc, int index, UINT size, PIXELFORMATDESCRIPT
     int count = static_cast<int>(Formats(display).size());
     if (!description)
         return count;
-    const PixelFormat* format = FindFormat(display, index);
+    PixelFormat* format = FindFormat(display, index);
     if (!format || size < sizeof(PIXELFORMATDESCRIPTOR))
         return 0;
-    *description = DescribeFormat(format->attributes);
+    *description = DescribeFormat(ReadFields(display, format, kEveryField));
     int generic = FaultGenericFormat();
     if (generic >= 1)
         description->dwFlags |= PFD_GENERIC_FORMAT;
@@ -233,7 +350,8 @@ BOOL WINAPI SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
     if (!display || !IsLiveDc(dc) || !dc->window || FaultInjected("SetPixelFormat"))
         return FALSE;
     const PixelFormat* format = FindFormat(display, index);
-    if (!format)
+    const ScreenVisual* visual = format ? FormatVisual(display, *format) : nullptr;
+    if (!visual)
         return FALSE;
     HWND window = dc->window;
     if (const WindowFormat* set = FindWindowFormat(window))
@@ -243,8 +361,8 @@ BOOL WINAPI SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
     Status got = XGetWindowAttributes(display, window->xid, &attributes);
     if (X11EndTrap() != 0 || !got)
         return FALSE;
-    if (XVisualIDFromVisual(attributes.visual) != format->visualId &&
-        !X11ReplaceWindowVisual(window, format->visual, format->depth))
+    if (XVisualIDFromVisual(attributes.visual) != visual->info.visualid &&
+        !X11ReplaceWindowVisual(window, visual->info.visual, visual->info.depth))
         return FALSE;
     wgl.windowFormats.erase(std::remove_if(wgl.windowFormats.begin(), wgl.windowFormats.end(),
                                            [window](const WindowFormat& entry) { return entry.window == window; }),

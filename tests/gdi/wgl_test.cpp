@@ -5,6 +5,7 @@
 
 #include "xvfb_environment.h"
 
+#include "x11/pixel_format_choice.h"
 #include "x11/x11_internal.h"
 
 #include <GL/gl.h>
@@ -125,6 +126,108 @@ TEST_F(WglTest, SlowConfigsAreDescribedGeneric)
         GTEST_SKIP() << "this GLX has no slow configs";
 }
 
+// A config that can draw to a window in RGBA, with each attribute the
+// choice weighs read straight from GLX (the colour shifts left out), and
+// its visual.
+struct GlxFormat {
+    FormatAttributes attributes;
+    VisualID visual;
+    int depth;
+};
+
+// Every such config, in the server's order: what the layer's numbering,
+// descriptions and choices must agree with, however it reads them.
+std::vector<GlxFormat> ReadEveryFormat(Display* display)
+{
+    auto get = [display](GLXFBConfig config, int attribute) {
+        int value = 0;
+        glXGetFBConfigAttrib(display, config, attribute, &value);
+        return value;
+    };
+    std::vector<GlxFormat> formats;
+    int count = 0;
+    GLXFBConfig* configs = glXGetFBConfigs(display, DefaultScreen(display), &count);
+    for (int i = 0; i < count; ++i) {
+        GLXFBConfig config = configs[i];
+        XVisualInfo* visual = glXGetVisualFromFBConfig(display, config);
+        if (visual && get(config, GLX_X_RENDERABLE) && (get(config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) &&
+            (get(config, GLX_RENDER_TYPE) & GLX_RGBA_BIT)) {
+            FormatAttributes format = {};
+            int swap = get(config, GLX_SWAP_METHOD_OML);
+            format.flags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL |
+                           (get(config, GLX_DOUBLEBUFFER) ? PFD_DOUBLEBUFFER : 0) |
+                           (get(config, GLX_STEREO) ? PFD_STEREO : 0) |
+                           (swap == GLX_SWAP_COPY_OML ? PFD_SWAP_COPY : 0) |
+                           (swap == GLX_SWAP_EXCHANGE_OML ? PFD_SWAP_EXCHANGE : 0);
+            format.rgba = true;
+            format.slow = get(config, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG;
+            format.colorBits = X11BitsPerPixel(display, visual->depth);
+            format.redBits = get(config, GLX_RED_SIZE);
+            format.greenBits = get(config, GLX_GREEN_SIZE);
+            format.blueBits = get(config, GLX_BLUE_SIZE);
+            format.alphaBits = get(config, GLX_ALPHA_SIZE);
+            format.accumRedBits = get(config, GLX_ACCUM_RED_SIZE);
+            format.accumGreenBits = get(config, GLX_ACCUM_GREEN_SIZE);
+            format.accumBlueBits = get(config, GLX_ACCUM_BLUE_SIZE);
+            format.accumAlphaBits = get(config, GLX_ACCUM_ALPHA_SIZE);
+            format.depthBits = get(config, GLX_DEPTH_SIZE);
+            format.stencilBits = get(config, GLX_STENCIL_SIZE);
+            format.auxBuffers = get(config, GLX_AUX_BUFFERS);
+            format.samples = get(config, GLX_SAMPLE_BUFFERS) ? get(config, GLX_SAMPLES) : 0;
+            formats.push_back({format, visual->visualid, visual->depth});
+        }
+        if (visual)
+            XFree(visual);
+    }
+    XFree(configs);
+    return formats;
+}
+
+PIXELFORMATDESCRIPTOR WithoutShifts(PIXELFORMATDESCRIPTOR pfd)
+{
+    pfd.cRedShift = pfd.cGreenShift = pfd.cBlueShift = pfd.cAlphaShift = 0;
+    return pfd;
+}
+
+TEST_F(WglTest, EveryFormatIsDescribedAndChosenFromWhatGlxSays)
+{
+    std::vector<FormatAttributes> formats;
+    for (const GlxFormat& format : ReadEveryFormat(X11Connection()))
+        formats.push_back(format.attributes);
+    ASSERT_EQ(DescribePixelFormat(dc, 1, 0, nullptr), static_cast<int>(formats.size()));
+    for (size_t i = 0; i < formats.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "format " << i + 1);
+        PIXELFORMATDESCRIPTOR expected = WithoutShifts(DescribeFormat(formats[i]));
+        PIXELFORMATDESCRIPTOR described = WithoutShifts(Describe(static_cast<int>(i) + 1));
+        ASSERT_EQ(std::memcmp(&described, &expected, sizeof described), 0);
+    }
+
+    struct ChoiceRow {
+        DWORD flags;
+        int colorBits, alphaBits, depthBits, stencilBits, accumBits;
+    };
+    const DWORD windowGl = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+    const DWORD doubled = windowGl | PFD_DOUBLEBUFFER;
+    const ChoiceRow rows[] = {
+        {doubled, 32, 0, 0, 0, 0},  {doubled, 32, 0, 24, 8, 0}, {doubled, 32, 0, 16, 0, 0},
+        {doubled, 24, 0, 24, 0, 0}, {doubled, 16, 0, 16, 0, 0}, {doubled, 32, 0, 0, 8, 0},
+        {doubled, 32, 8, 0, 0, 0},  {doubled, 32, 8, 24, 8, 0}, {doubled, 32, 0, 24, 8, 64},
+        {doubled, 0, 0, 0, 0, 0},   {doubled, 30, 0, 0, 0, 0},  {doubled, 8, 0, 32, 0, 0},
+        {windowGl, 32, 0, 0, 0, 0}, {windowGl, 32, 0, 24, 8, 0}, {doubled | PFD_STEREO, 32, 0, 0, 0, 0},
+        {0, 32, 0, 0, 0, 0},
+    };
+    for (const ChoiceRow& row : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << row.flags << std::dec << " " << row.colorBits << "/"
+                                        << row.alphaBits << "/" << row.depthBits << "/" << row.stencilBits << "/"
+                                        << row.accumBits);
+        PIXELFORMATDESCRIPTOR request = Request(row.colorBits, row.depthBits, row.stencilBits);
+        request.dwFlags = row.flags;
+        request.cAlphaBits = static_cast<BYTE>(row.alphaBits);
+        request.cAccumBits = static_cast<BYTE>(row.accumBits);
+        EXPECT_EQ(ChoosePixelFormat(dc, &request), ChooseFormatIndex(request, formats));
+    }
+}
+
 struct GrantRow {
     int colorBits, depthBits, stencilBits;
 };
@@ -164,26 +267,19 @@ TEST_F(WglTest, AContextOnTheWindowRunsOpenGl11AndSwaps)
     EXPECT_EQ(wglCreateContext(dc), nullptr) << "no pixel format set yet";
     ASSERT_TRUE(SetPixelFormat(dc, format, &pfd));
 
-    // The window now has an X window of the format's visual.
+    // The window's X visual shows the format's pixels.
     Display* display = X11Connection();
     XWindowAttributes attributes;
     ASSERT_TRUE(XGetWindowAttributes(display, window->xid, &attributes));
     EXPECT_EQ(dc->drawable, window->xid);
-    GLXFBConfig config = nullptr;
-    int configs = 0;
-    GLXFBConfig* list = glXGetFBConfigs(display, DefaultScreen(display), &configs);
-    for (int i = 0; i < configs && !config; ++i) {
-        XVisualInfo* visual = glXGetVisualFromFBConfig(display, list[i]);
-        if (visual && visual->visualid == XVisualIDFromVisual(attributes.visual))
-            config = list[i];
-        if (visual)
-            XFree(visual);
-    }
-    XFree(list);
-    ASSERT_NE(config, nullptr);
-    int depthSize = 0;
-    glXGetFBConfigAttrib(display, config, GLX_DEPTH_SIZE, &depthSize);
-    EXPECT_EQ(depthSize, pfd.cDepthBits);
+    EXPECT_EQ(X11BitsPerPixel(display, attributes.depth), pfd.cColorBits);
+    const Visual& visual = *attributes.visual;
+    EXPECT_EQ(__builtin_popcountl(visual.red_mask), pfd.cRedBits);
+    EXPECT_EQ(__builtin_ctzl(visual.red_mask), pfd.cRedShift);
+    EXPECT_EQ(__builtin_popcountl(visual.green_mask), pfd.cGreenBits);
+    EXPECT_EQ(__builtin_ctzl(visual.green_mask), pfd.cGreenShift);
+    EXPECT_EQ(__builtin_popcountl(visual.blue_mask), pfd.cBlueBits);
+    EXPECT_EQ(__builtin_ctzl(visual.blue_mask), pfd.cBlueShift);
 
     HGLRC context = wglCreateContext(dc);
     ASSERT_NE(context, nullptr);
@@ -191,9 +287,11 @@ TEST_F(WglTest, AContextOnTheWindowRunsOpenGl11AndSwaps)
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     ASSERT_NE(version, nullptr);
     EXPECT_NE(std::strlen(version), 0u);
-    GLint stencilBits = 0;
+    GLint depthBits = 0, stencilBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
     glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
-    EXPECT_GE(stencilBits, 8);
+    EXPECT_EQ(depthBits, pfd.cDepthBits);
+    EXPECT_EQ(stencilBits, pfd.cStencilBits);
 
     // Immediate mode, as the program draws.
     glViewport(0, 0, 320, 240);
