@@ -341,9 +341,20 @@ int WINAPI DescribePixelFormat(HDC dc, int index, UINT size, PIXELFORMATDESCRIPT
     return count;
 }
 
+// A window's visual shows a format's pixels as the format's own visual does
+// when the two have the same class, depth and channels: GLX then draws to
+// the window as it is.
+static bool ShowsAlike(const XWindowAttributes& window, const XVisualInfo& format)
+{
+    const Visual& visual = *window.visual;
+    return window.depth == format.depth && visual.c_class == format.c_class && visual.red_mask == format.red_mask &&
+           visual.green_mask == format.green_mask && visual.blue_mask == format.blue_mask;
+}
+
 // X fixes a window's visual when the window is created, Win32 sets the pixel
-// format afterwards: a window whose visual differs gets a new X window of the
-// format's visual. The description is not consulted, as in Win32.
+// format afterwards: a window whose visual cannot show the format gets a new
+// X window of the format's visual. The description is not consulted, as in
+// Win32.
 BOOL WINAPI SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
 {
     Display* display = X11Connection();
@@ -361,7 +372,7 @@ BOOL WINAPI SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
     Status got = XGetWindowAttributes(display, window->xid, &attributes);
     if (X11EndTrap() != 0 || !got)
         return FALSE;
-    if (XVisualIDFromVisual(attributes.visual) != visual->info.visualid &&
+    if (!ShowsAlike(attributes, visual->info) &&
         !X11ReplaceWindowVisual(window, visual->info.visual, visual->info.depth))
         return FALSE;
     wgl.windowFormats.erase(std::remove_if(wgl.windowFormats.begin(), wgl.windowFormats.end(),

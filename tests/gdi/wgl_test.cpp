@@ -228,6 +228,50 @@ TEST_F(WglTest, EveryFormatIsDescribedAndChosenFromWhatGlxSays)
     }
 }
 
+// X fixes a window's visual when the window is made. A format of the
+// window's own visual keeps its X window; one of another depth gets a new X
+// window of that depth, which the window's DCs then draw to.
+TEST_F(WglTest, AWindowIsRemadeOnlyForAFormatItsVisualCannotShow)
+{
+    Display* display = X11Connection();
+    const std::vector<GlxFormat> formats = ReadEveryFormat(display);
+    const VisualID own = XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)));
+    int sameVisual = 0, otherDepth = 0;
+    for (size_t i = 0; i < formats.size(); ++i) {
+        if (!sameVisual && formats[i].visual == own)
+            sameVisual = static_cast<int>(i) + 1;
+        if (!otherDepth && formats[i].depth != DefaultDepth(display, DefaultScreen(display)))
+            otherDepth = static_cast<int>(i) + 1;
+    }
+    ASSERT_NE(sameVisual, 0) << "no format of the screen's own visual";
+
+    PIXELFORMATDESCRIPTOR pfd = {};
+    const Window before = window->xid;
+    ASSERT_TRUE(SetPixelFormat(dc, sameVisual, &pfd));
+    EXPECT_EQ(window->xid, before);
+
+    if (!otherDepth)
+        GTEST_SKIP() << "every format has the screen's depth";
+    HWND other = NewTestWindow(64, 64);
+    ASSERT_NE(other, nullptr);
+    HDC otherDc = GetDC(other);
+    const Window otherBefore = other->xid;
+    ASSERT_TRUE(SetPixelFormat(otherDc, otherDepth, &pfd));
+    EXPECT_NE(other->xid, otherBefore);
+    EXPECT_EQ(otherDc->drawable, other->xid);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, other->xid, &attributes));
+    EXPECT_EQ(attributes.depth, formats[static_cast<size_t>(otherDepth) - 1].depth);
+    HGLRC context = wglCreateContext(otherDc);
+    ASSERT_NE(context, nullptr);
+    EXPECT_TRUE(wglMakeCurrent(otherDc, context));
+    EXPECT_TRUE(SwapBuffers(otherDc));
+    EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_TRUE(wglDeleteContext(context));
+    EXPECT_EQ(ReleaseDC(other, otherDc), 1);
+    DestroyWindow(other);
+}
+
 struct GrantRow {
     int colorBits, depthBits, stencilBits;
 };
