@@ -296,9 +296,13 @@ static void OnBoxEvent(MessageBoxRecord* box, const XEvent* event)
         break;
     case MapNotify:
         // Take the keyboard, so Enter and Escape reach the box.
-        X11BeginTrap();
         XSetInputFocus(box->display, box->window, RevertToParent, CurrentTime);
-        X11EndTrapUnchecked();
+        break;
+    case DestroyNotify:
+        // Destroyed by another client (xdotool windowclose): gone as if
+        // closed, its controls with it.
+        box->window = box->textWindow = box->button = None;
+        box->done = true;
         break;
     case KeyPress: {
         KeySym keysym = XLookupKeysym(const_cast<XKeyEvent*>(&event->xkey), 0);
@@ -355,10 +359,14 @@ static void OnButtonEvent(MessageBoxRecord* box, const XEvent* event)
 static void OnEvent(const XEvent* event, void* context)
 {
     MessageBoxRecord* box = static_cast<MessageBoxRecord*>(context);
+    // Another client may destroy the box at any time: what is drawn on it
+    // then fails, harmlessly.
+    X11BeginTrap();
     if (event->xany.window == box->window)
         OnBoxEvent(box, event);
     else if (event->xany.window == box->button)
         OnButtonEvent(box, event);
+    X11EndTrapUnchecked();
 }
 
 static bool IsInput(UINT message)

@@ -602,7 +602,9 @@ int X11ReplaceWindowVisual(HWND window, Visual* visual, int depth)
         // Where it is now, which the user may have changed.
         Frame frame = FrameForStyle(live->style);
         Window child;
-        if (XTranslateCoordinates(display, old, root, 0, 0, &x, &y, &child)) {
+        X11BeginTrap();
+        Bool placed = XTranslateCoordinates(display, old, root, 0, 0, &x, &y, &child);
+        if (X11EndTrap() == 0 && placed) {
             x -= static_cast<int>(frame.left);
             y -= static_cast<int>(frame.top);
         }

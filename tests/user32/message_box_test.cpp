@@ -192,6 +192,19 @@ TEST(MessageBox, EndsOnTheCloseButton)
     EXPECT_EQ(Wait(child), IDOK);
 }
 
+// As `xdotool windowclose` does it: the box is gone as if closed, and
+// nothing fails on it afterwards (the test build would abort on an error
+// outside a trap).
+TEST(MessageBox, EndsWhenAnotherClientDestroysIt)
+{
+    pid_t child = ShowBox(MB_OK | MB_ICONERROR);
+    Window box = FindBox();
+    ASSERT_NE(box, None);
+    XDestroyWindow(TestDisplay(), box);
+    XSync(TestDisplay(), False);
+    EXPECT_EQ(Wait(child), IDOK);
+}
+
 TEST(MessageBox, GrowsWithItsTextAndIcon)
 {
     XWindowAttributes sizes[3];
