@@ -85,21 +85,30 @@ bool BitCountKnown(unsigned bitCount)
     return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
 }
 
-bool CompressionFits(uint32_t compression, unsigned bitCount, bool topDown)
+bool CompressionKnown(uint32_t compression)
+{
+    return compression == BI_RGB || compression == BI_RLE8 || compression == BI_RLE4 ||
+           compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS;
+}
+
+bool CompressionFits(uint32_t compression, unsigned bitCount)
 {
     switch (compression) {
-    case BI_RGB:
-        return true;
     case BI_RLE8:
-        return bitCount == 8 && !topDown;
+        return bitCount == 8;
     case BI_RLE4:
-        return bitCount == 4 && !topDown;
+        return bitCount == 4;
     case BI_BITFIELDS:
     case BI_ALPHABITFIELDS:
         return bitCount == 16 || bitCount == 32;
     default:
-        return false;
+        return true;
     }
+}
+
+bool RunLength(uint32_t compression)
+{
+    return compression == BI_RLE8 || compression == BI_RLE4;
 }
 
 // Reads the headers and checks that the colour table and the pixel data the
@@ -107,15 +116,21 @@ bool CompressionFits(uint32_t compression, unsigned bitCount, bool topDown)
 // data it reads only the headers and masks, within the first 70 bytes; the
 // colour table read after it ends within 70 + 256 * 4 bytes, inside the
 // dibHeadBytes that a fetched file's first read holds.
-DibStatus ParseLayout(const unsigned char* data, size_t size, Layout* layout)
+//
+// Every sum and product below is of values bounded by the checks before it,
+// so none can overflow: the bound is given beside each.
+DibStatus ParseLayout(const unsigned char* data, size_t size, Layout* layout, const char** reason)
 {
     bool hasFileHeader = size >= 2 && data[0] == 'B' && data[1] == 'M';
+    // start is 0 or 14, so start + 4 is at most 18.
     size_t start = hasFileHeader ? fileHeaderSize : 0;
-    if (size < start + 4) return DIB_UNKNOWN_FORMAT;
+    if (size < start + 4) return DibRefuse(DIB_UNKNOWN_FORMAT, "too short to hold a header size", reason);
     const unsigned char* header = data + start;
     uint32_t headerSize = Read32(header);
-    if (headerSize != infoHeaderSize && headerSize != coreHeaderSize) return DIB_UNKNOWN_FORMAT;
-    if (size - start < headerSize) return DIB_CONVERSION_ERROR;
+    if (headerSize != infoHeaderSize && headerSize != coreHeaderSize) {
+        return DibRefuse(DIB_UNKNOWN_FORMAT, "unknown header size", reason);
+    }
+    if (size - start < headerSize) return DibRefuse(DIB_CONVERSION_ERROR, "the file ends inside the header", reason);
 
     int64_t width, height;
     uint32_t colorsUsed = 0;
@@ -135,17 +150,31 @@ DibStatus ParseLayout(const unsigned char* data, size_t size, Layout* layout)
     }
     layout->topDown = height < 0;
     if (layout->topDown) height = -height;
-    if (width <= 0 || height <= 0 || height > INT32_MAX) return DIB_CONVERSION_ERROR;
+    if (width <= 0) return DibRefuse(DIB_CONVERSION_ERROR, "zero or negative width", reason);
+    if (height == 0) return DibRefuse(DIB_CONVERSION_ERROR, "zero height", reason);
+    // -2^31 rows top down are 2^31 rows, one more than an int holds.
+    if (height > INT32_MAX) return DibRefuse(DIB_CONVERSION_ERROR, "height out of range", reason);
     layout->width = static_cast<int>(width);
     layout->height = static_cast<int>(height);
-    if (!BitCountKnown(layout->bitCount)) return DIB_CONVERSION_ERROR;
-    if (!CompressionFits(layout->compression, layout->bitCount, layout->topDown)) return DIB_CONVERSION_ERROR;
+    if (!BitCountKnown(layout->bitCount)) return DibRefuse(DIB_CONVERSION_ERROR, "unsupported bit count", reason);
+    if (!CompressionKnown(layout->compression)) {
+        return DibRefuse(DIB_CONVERSION_ERROR, "unsupported compression", reason);
+    }
+    if (!CompressionFits(layout->compression, layout->bitCount)) {
+        return DibRefuse(DIB_CONVERSION_ERROR, "compression does not fit the bit count", reason);
+    }
+    if (RunLength(layout->compression) && layout->topDown) {
+        return DibRefuse(DIB_CONVERSION_ERROR, "run-length coded top down", reason);
+    }
 
     size_t maskBytes = 0;
     if (layout->compression == BI_BITFIELDS) maskBytes = 12;
     if (layout->compression == BI_ALPHABITFIELDS) maskBytes = 16;
+    // At most 14 + 40 + 16 = 70.
     layout->tableStart = start + headerSize + maskBytes;
-    if (size < layout->tableStart) return DIB_CONVERSION_ERROR;
+    if (size < layout->tableStart) {
+        return DibRefuse(DIB_CONVERSION_ERROR, "the file ends inside the bit-field masks", reason);
+    }
     if (maskBytes != 0) {
         for (int i = 0; i < 3; ++i) layout->masks[i] = Read32(header + headerSize + 4 * i);
     } else if (layout->bitCount == 16) {
@@ -166,25 +195,39 @@ DibStatus ParseLayout(const unsigned char* data, size_t size, Layout* layout)
     uint64_t entries = declared < fullTable ? declared : fullTable;
     if (hasFileHeader) {
         layout->pixelStart = Read32(data + 10);
-        if (layout->pixelStart < layout->tableStart || layout->pixelStart >= size) return DIB_CONVERSION_ERROR;
+        if (layout->pixelStart < layout->tableStart) {
+            return DibRefuse(DIB_CONVERSION_ERROR, "pixel data starts inside the headers", reason);
+        }
         uint64_t room = (layout->pixelStart - layout->tableStart) / layout->entrySize;
         if (entries > room) entries = room;
     } else {
+        // Under 2^32 entries of at most 4 bytes: below 2^34.
         uint64_t tableBytes = declared * layout->entrySize;
-        if (tableBytes >= size - layout->tableStart) return DIB_CONVERSION_ERROR;
+        if (tableBytes > size - layout->tableStart) {
+            return DibRefuse(DIB_CONVERSION_ERROR, "the file ends inside the colour table", reason);
+        }
+        // Within size, by the check above.
         layout->pixelStart = layout->tableStart + tableBytes;
+    }
+    if (layout->pixelStart >= size) {
+        return DibRefuse(DIB_CONVERSION_ERROR, "pixel data starts at or past the end of the file", reason);
     }
     layout->tableEntries = entries;
 
     size_t available = size - layout->pixelStart;
+    // Width under 2^31 times at most 32 bits is below 2^36, so rowBytes is
+    // below 2^33; it is at least 4, as the width is at least 1.
     uint64_t rowBytes = (uint64_t(layout->width) * layout->bitCount + 31) / 32 * 4;
-    if (layout->compression == BI_RLE8 || layout->compression == BI_RLE4) {
+    // The rows are measured against the data by division, so that no product
+    // is formed; from here on height * rowBytes is at most available.
+    if (RunLength(layout->compression)) {
+        // Both under 2^31: below 2^62, and so is the rounding up.
         uint64_t pixels = uint64_t(layout->width) * layout->height;
         if (pixels > rleFreePixels && (pixels + rlePixelsPerByte - 1) / rlePixelsPerByte > available) {
-            return DIB_CONVERSION_ERROR;
+            return DibRefuse(DIB_CONVERSION_ERROR, "run-length stream too short for the picture's size", reason);
         }
     } else if (rowBytes > available || uint64_t(layout->height) > available / rowBytes) {
-        return DIB_CONVERSION_ERROR;
+        return DibRefuse(DIB_CONVERSION_ERROR, "pixel data runs past the end of the file", reason);
     }
     layout->rowBytes = rowBytes;
     return DIB_OK;
@@ -300,8 +343,14 @@ void DecodeRows(const unsigned char* src, const Layout& layout, const Converter&
 // Run-length coded 8- and 4-bit pictures. Pixels the stream skips stay black
 // and pixels past a row's end are dropped; a stream that ends before the
 // picture does without an end-of-bitmap code is refused as cut short.
+//
+// pos never passes size: each code's bytes are checked to be there before it
+// moves on. x and y grow by at most 255 for every 2 bytes of the stream, so
+// they stay below 2^63 for any stream under 2^55 bytes; a pixel is written
+// only where x + k < width, and a row's place taken only while y < height,
+// both inside the block.
 DibStatus DecodeRle(const unsigned char* data, size_t size, const Layout& layout, const Converter& conv,
-                    unsigned char* out)
+                    unsigned char* out, const char** reason)
 {
     bool nibbles = layout.compression == BI_RLE4;
     int64_t width = layout.width;
@@ -310,7 +359,7 @@ DibStatus DecodeRle(const unsigned char* data, size_t size, const Layout& layout
     int64_t x = 0;
     int64_t y = 0;
     while (y < layout.height) {
-        if (size - pos < 2) return DIB_CONVERSION_ERROR;
+        if (size - pos < 2) return DibRefuse(DIB_CONVERSION_ERROR, "run-length stream ends before the picture", reason);
         unsigned count = data[pos];
         unsigned value = data[pos + 1];
         pos += 2;
@@ -327,13 +376,13 @@ DibStatus DecodeRle(const unsigned char* data, size_t size, const Layout& layout
         } else if (value == 1) {
             return DIB_OK;
         } else if (value == 2) {
-            if (size - pos < 2) return DIB_CONVERSION_ERROR;
+            if (size - pos < 2) return DibRefuse(DIB_CONVERSION_ERROR, "run-length delta cut short", reason);
             x += data[pos];
             y += data[pos + 1];
             pos += 2;
         } else {
             size_t bytes = nibbles ? (value + 3) / 4 * 2 : (value + 1) / 2 * 2;
-            if (size - pos < bytes) return DIB_CONVERSION_ERROR;
+            if (size - pos < bytes) return DibRefuse(DIB_CONVERSION_ERROR, "run-length absolute run cut short", reason);
             const unsigned char* run = data + pos;
             for (unsigned k = 0; k < value && x + k < width; ++k) {
                 unsigned index = nibbles ? (k & 1 ? run[k >> 1] & 15 : run[k >> 1] >> 4) : run[k];
@@ -348,9 +397,9 @@ DibStatus DecodeRle(const unsigned char* data, size_t size, const Layout& layout
 
 // The layout and the colour conversion, from the headers and colour table
 // at the start of data; size is the whole file's.
-DibStatus Prepare(const unsigned char* data, size_t size, Layout* layout, Converter* conv)
+DibStatus Prepare(const unsigned char* data, size_t size, Layout* layout, Converter* conv, const char** reason)
 {
-    DibStatus status = ParseLayout(data, size, layout);
+    DibStatus status = ParseLayout(data, size, layout, reason);
     if (status != DIB_OK) return status;
     // Indices past a short table read as black.
     memset(conv->palette, 0, sizeof conv->palette);
@@ -359,33 +408,35 @@ DibStatus Prepare(const unsigned char* data, size_t size, Layout* layout, Conver
         conv->palette[i] = uint32_t(entry[2]) | uint32_t(entry[1]) << 8 | uint32_t(entry[0]) << 16;
     }
     for (int i = 0; i < 3; ++i) {
-        if (!SetChannel(layout->masks[i], &conv->channels[i])) return DIB_CONVERSION_ERROR;
+        if (!SetChannel(layout->masks[i], &conv->channels[i])) {
+            return DibRefuse(DIB_CONVERSION_ERROR, "a bit-field mask is not one run of bits", reason);
+        }
     }
     return DIB_OK;
 }
 
-bool RunLength(const Layout& layout)
-{
-    return layout.compression == BI_RLE8 || layout.compression == BI_RLE4;
-}
-
 // The pixel block, black where a run-length stream may skip pixels.
-unsigned char* AllocateBlock(const Layout& layout)
+DibStatus AllocateBlock(const Layout& layout, unsigned char** pixels, const char** reason)
 {
+    // Width and height under 2^31: below 3 * 2^62, inside 64 bits.
     uint64_t outBytes = uint64_t(layout.width) * 3 * uint64_t(layout.height);
-    if (outBytes > PTRDIFF_MAX) return nullptr;
-    unsigned char* pixels = DibAllocatePixels(outBytes);
-    if (pixels != nullptr && RunLength(layout)) memset(pixels, 0, outBytes);
-    return pixels;
+    if (outBytes > PTRDIFF_MAX) {
+        return DibRefuse(DIB_OUT_OF_MEMORY, "the pixel block is larger than memory can address", reason);
+    }
+    *pixels = DibAllocatePixels(outBytes);
+    if (*pixels == nullptr) return DibRefuse(DIB_OUT_OF_MEMORY, "no memory for the pixel block", reason);
+    if (RunLength(layout.compression)) memset(*pixels, 0, outBytes);
+    return DIB_OK;
 }
 
 // Hands the decoded block over as the record, or frees it after a failure.
-DibStatus Finish(const Layout& layout, unsigned char* pixels, DibStatus status, RgbImage** image)
+DibStatus Finish(const Layout& layout, unsigned char* pixels, DibStatus status, RgbImage** image,
+                 const char** reason)
 {
     RgbImage* result = status == DIB_OK ? static_cast<RgbImage*>(malloc(sizeof(RgbImage))) : nullptr;
     if (result == nullptr) {
         free(pixels);
-        return status == DIB_OK ? DIB_OUT_OF_MEMORY : status;
+        return status == DIB_OK ? DibRefuse(DIB_OUT_OF_MEMORY, "no memory for the image record", reason) : status;
     }
     result->width = layout.width;
     result->height = layout.height;
@@ -397,15 +448,15 @@ DibStatus Finish(const Layout& layout, unsigned char* pixels, DibStatus status, 
 // A run-length stream is read whole: it is decoded as it was read, whatever
 // the file holds by now.
 DibStatus DecodeFetchedRle(DibFetch fetch, void* file, size_t size, const Layout& layout, const Converter& conv,
-                           unsigned char* out)
+                           unsigned char* out, const char** reason)
 {
     size_t streamBytes = size - layout.pixelStart;
     unsigned char* stream = DibAllocatePixels(streamBytes);
-    if (stream == nullptr) return DIB_OUT_OF_MEMORY;
+    if (stream == nullptr) return DibRefuse(DIB_OUT_OF_MEMORY, "no memory for the run-length stream", reason);
     size_t got = fetch(file, layout.pixelStart, streamBytes, stream);
     Layout fromStream = layout;
     fromStream.pixelStart = 0;
-    DibStatus status = DecodeRle(stream, got, fromStream, conv, out);
+    DibStatus status = DecodeRle(stream, got, fromStream, conv, out, reason);
     free(stream);
     return status;
 }
@@ -415,15 +466,18 @@ DibStatus DecodeFetchedRle(DibFetch fetch, void* file, size_t size, const Layout
 // cost little. A row larger than that is a batch of its own.
 const size_t rowBatchBytes = 64 * 1024;
 
+// A batch is at most rowBatchBytes or one row, and the rows' offsets at most
+// the height times rowBytes past pixelStart, which the layout holds within
+// the file's size.
 DibStatus DecodeFetchedRows(DibFetch fetch, void* file, const Layout& layout, const Converter& conv,
-                            unsigned char* out)
+                            unsigned char* out, const char** reason)
 {
     size_t batchRows = layout.rowBytes < rowBatchBytes ? rowBatchBytes / layout.rowBytes : 1;
     if (batchRows > size_t(layout.height)) batchRows = layout.height;
     unsigned char local[rowBatchBytes];
     size_t batchBytes = batchRows * layout.rowBytes;
     unsigned char* batch = batchBytes <= sizeof local ? local : DibAllocatePixels(batchBytes);
-    if (batch == nullptr) return DIB_OUT_OF_MEMORY;
+    if (batch == nullptr) return DibRefuse(DIB_OUT_OF_MEMORY, "no memory for a batch of rows", reason);
     DibStatus status = DIB_OK;
     for (int y = 0; y < layout.height && status == DIB_OK; y += int(batchRows)) {
         int rows = int(std::min<size_t>(batchRows, size_t(layout.height - y)));
@@ -431,8 +485,7 @@ DibStatus DecodeFetchedRows(DibFetch fetch, void* file, const Layout& layout, co
         if (fetch(file, layout.pixelStart + uint64_t(y) * layout.rowBytes, bytes, batch) == bytes) {
             DecodeRows(batch, layout, conv, y, rows, out);
         } else {
-            // The file has been cut short since its size was taken.
-            status = DIB_CONVERSION_ERROR;
+            status = DibRefuse(DIB_CONVERSION_ERROR, "the file was cut short while it was read", reason);
         }
     }
     if (batch != local) free(batch);
@@ -448,42 +501,47 @@ struct Source {
 };
 
 // head holds the headers and the colour table of a file of `size` bytes.
-DibStatus Decode(const unsigned char* head, size_t size, const Source& source, RgbImage** image)
+DibStatus Decode(const unsigned char* head, size_t size, const Source& source, RgbImage** image,
+                 const char** reason)
 {
-    *image = nullptr;
     Layout layout;
     Converter conv;
-    DibStatus status = Prepare(head, size, &layout, &conv);
+    DibStatus status = Prepare(head, size, &layout, &conv, reason);
     if (status != DIB_OK) return status;
-    unsigned char* pixels = AllocateBlock(layout);
-    if (pixels == nullptr) return DIB_OUT_OF_MEMORY;
-    if (RunLength(layout)) {
-        status = source.data != nullptr ? DecodeRle(source.data, size, layout, conv, pixels)
-                                        : DecodeFetchedRle(source.fetch, source.file, size, layout, conv, pixels);
+    unsigned char* pixels = nullptr;
+    status = AllocateBlock(layout, &pixels, reason);
+    if (status != DIB_OK) return status;
+    if (RunLength(layout.compression)) {
+        status = source.data != nullptr
+                     ? DecodeRle(source.data, size, layout, conv, pixels, reason)
+                     : DecodeFetchedRle(source.fetch, source.file, size, layout, conv, pixels, reason);
     } else if (source.data != nullptr) {
         DecodeRows(source.data + layout.pixelStart, layout, conv, 0, layout.height, pixels);
     } else {
-        status = DecodeFetchedRows(source.fetch, source.file, layout, conv, pixels);
+        status = DecodeFetchedRows(source.fetch, source.file, layout, conv, pixels, reason);
     }
-    return Finish(layout, pixels, status, image);
+    return Finish(layout, pixels, status, image, reason);
 }
 
 }
 
-DibStatus DibDecode(const unsigned char* data, size_t size, RgbImage** image)
-{
-    return Decode(data, size, Source{data, nullptr, nullptr}, image);
-}
-
-DibStatus DibDecodeFetched(size_t size, DibFetch fetch, void* file, RgbImage** image)
+DibStatus DibDecode(const unsigned char* data, size_t size, RgbImage** image, const char** reason)
 {
     *image = nullptr;
+    if (reason != nullptr) *reason = nullptr;
+    return Decode(data, size, Source{data, nullptr, nullptr}, image, reason);
+}
+
+DibStatus DibDecodeFetched(size_t size, DibFetch fetch, void* file, RgbImage** image, const char** reason)
+{
+    *image = nullptr;
+    if (reason != nullptr) *reason = nullptr;
     unsigned char head[dibHeadBytes];
     size_t want = std::min(size, dibHeadBytes);
     size_t got = fetch(file, 0, want, head);
     // A file that ends sooner has shrunk since its size was taken; it is
     // decoded as the bytes that were there.
     if (got < want) size = got;
-    if (size == 0) return DIB_CANNOT_OPEN;
-    return Decode(head, size, Source{nullptr, fetch, file}, image);
+    if (size == 0) return DibRefuse(DIB_CANNOT_OPEN, "nothing could be read from the file", reason);
+    return Decode(head, size, Source{nullptr, fetch, file}, image, reason);
 }

@@ -35,20 +35,27 @@ int ChangeAfterOpen(const char* path, off_t size)
 
 }
 
-DibStatus DibReadFile(const char* path, RgbImage** image)
+DibStatus DibReadFile(const char* path, RgbImage** image, const char** reason)
 {
     *image = nullptr;
     // Without O_NONBLOCK, opening a FIFO would wait for a writer.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return DIB_CANNOT_OPEN;
+    if (fd < 0) {
+        bool missing = errno == ENOENT || errno == ENOTDIR;
+        return DibRefuse(DIB_CANNOT_OPEN, missing ? "no such file" : "the file cannot be opened", reason);
+    }
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+    const char* refusal = nullptr;
+    if (fstat(fd, &info) != 0) refusal = "the file cannot be examined";
+    else if (!S_ISREG(info.st_mode)) refusal = "not a regular file";
+    else if (info.st_size <= 0) refusal = "the file is empty";
+    if (refusal != nullptr) {
         close(fd);
-        return DIB_CANNOT_OPEN;
+        return DibRefuse(DIB_CANNOT_OPEN, refusal, reason);
     }
     ChangeAfterOpen(path, info.st_size);
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    DibStatus status = DibDecodeFetched(size_t(info.st_size), ReadAt, &fd, image);
+    DibStatus status = DibDecodeFetched(size_t(info.st_size), ReadAt, &fd, image, reason);
     close(fd);
     return status;
 }

@@ -16,3 +16,9 @@ std::string DibStatusText(DibStatus status, const char* path)
     }
     return "Image file conversion error.";
 }
+
+DibStatus DibRefuse(DibStatus status, const char* why, const char** reason)
+{
+    if (reason != nullptr) *reason = why;
+    return status;
+}

@@ -175,10 +175,21 @@ TEST_P(BmpSuiteTest, MatchesTable)
     if (image == nullptr) {
         ASSERT_EQ(boxes.size(), 1u);
         const std::string& text = boxes[0].text;
-        ASSERT_NE(row.expected, "decode") << "refused with \"" << text << "\" but must decode: " << row.note;
+        // The reason is only shown: the table says which texts a file may
+        // get, not which check must refuse it.
+        RgbImage* again = nullptr;
+        const char* reason = nullptr;
+        DibReadFile(path.c_str(), &again, &reason);
+        const std::string refused =
+            "refused with \"" + text + "\" (" + (reason != nullptr ? reason : "no reason") + ")";
+        if (again != nullptr) {
+            free(again->pixels);
+            free(again);
+        }
+        ASSERT_NE(row.expected, "decode") << refused << " but must decode: " << row.note;
         EXPECT_TRUE(TextIsOfKind(text, row.rejectOk, path) &&
                     (row.expected == "choice" || TextIsOfKind(text, row.expected.substr(7), path)))
-            << "refused with \"" << text << "\" where the table allows " << row.rejectOk << ": " << row.note;
+            << refused << " where the table allows " << row.rejectOk << ": " << row.note;
         return;
     }
     std::unique_ptr<RgbImage, decltype(&free)> record(image, free);

@@ -43,8 +43,12 @@ testing::AssertionResult DecodesTo(const Bytes& file, int width, int height, con
     std::unique_ptr<unsigned char[]> copy(new unsigned char[file.size()]);
     memcpy(copy.get(), file.data(), file.size());
     RgbImage* image = nullptr;
-    DibStatus status = DibDecode(copy.get(), file.size(), &image);
-    if (status != DIB_OK) return testing::AssertionFailure() << "refused: " << DibStatusText(status, "memory");
+    const char* reason = "left as it was";
+    DibStatus status = DibDecode(copy.get(), file.size(), &image, &reason);
+    if (status != DIB_OK) {
+        return testing::AssertionFailure() << "refused: " << DibStatusText(status, "memory") << " (" << reason << ")";
+    }
+    if (reason != nullptr) return testing::AssertionFailure() << "decoded with a reason: " << reason;
     std::unique_ptr<RgbImage, decltype(&free)> record(image, free);
     std::unique_ptr<unsigned char, decltype(&free)> pixels(image->pixels, free);
     if (image->width != width || image->height != height) {
@@ -265,15 +269,17 @@ struct RleSizeCase {
     int height;
     size_t streamBytes;
     DibStatus expected;
+    const char* reason;
 };
 
 // A run-length stream that skips pixels must still have a byte for every 256
 // pixels of the picture beyond its first 1024 x 1024.
+const char* const tooShort = "run-length stream too short for the picture's size";
 const RleSizeCase rleSizeCases[] = {
-    {"1024 x 1024 in 32 bytes", 1024, 1024, 32, DIB_OK},
-    {"1025 x 1024 in 32 bytes", 1025, 1024, 32, DIB_CONVERSION_ERROR},
-    {"2048 x 1024 at 256 pixels a byte", 2048, 1024, 8192, DIB_OK},
-    {"2048 x 1024 one byte short of 256 pixels a byte", 2048, 1024, 8191, DIB_CONVERSION_ERROR},
+    {"1024 x 1024 in 32 bytes", 1024, 1024, 32, DIB_OK, nullptr},
+    {"1025 x 1024 in 32 bytes", 1025, 1024, 32, DIB_CONVERSION_ERROR, tooShort},
+    {"2048 x 1024 at 256 pixels a byte", 2048, 1024, 8192, DIB_OK, nullptr},
+    {"2048 x 1024 one byte short of 256 pixels a byte", 2048, 1024, 8191, DIB_CONVERSION_ERROR, tooShort},
 };
 
 TEST(DibDecode, RunLengthStreamBacksThePictureSize)
@@ -293,8 +299,10 @@ TEST(DibDecode, RunLengthStreamBacksThePictureSize)
             EXPECT_TRUE(DecodesTo(file, c.width, c.height, expected));
         } else {
             RgbImage* image = nullptr;
-            EXPECT_EQ(DibDecode(file.data(), file.size(), &image), c.expected);
+            const char* reason = nullptr;
+            EXPECT_EQ(DibDecode(file.data(), file.size(), &image, &reason), c.expected);
             EXPECT_EQ(image, nullptr);
+            EXPECT_STREQ(reason, c.reason);
         }
     }
 }
@@ -354,16 +362,21 @@ testing::AssertionResult SameAsInMemory(const Bytes& whole, size_t cut, size_t s
     Bytes exact(copy.get(), copy.get() + now.size());
     ChangingFile file = {&exact, 0};
     RgbImage* fetched = nullptr;
-    DibStatus status = DibDecodeFetched(size, FetchFrom, &file, &fetched);
+    const char* reason = nullptr;
+    DibStatus status = DibDecodeFetched(size, FetchFrom, &file, &fetched, &reason);
     // A file read as it stands is the file it was, cut where it now ends;
     // what it gained since its size was taken is not read.
     size_t seen = std::min(now.size(), size);
     RgbImage* direct = nullptr;
-    DibStatus expected = seen == 0 ? DIB_CANNOT_OPEN : DibDecode(whole.data(), seen, &direct);
+    const char* expectedReason = "nothing could be read from the file";
+    DibStatus expected = seen == 0 ? DIB_CANNOT_OPEN : DibDecode(whole.data(), seen, &direct, &expectedReason);
     testing::AssertionResult result = testing::AssertionSuccess();
+    // Their reasons may differ: the file read can be found cut short only
+    // once its rows are read.
     if (status != expected) {
-        result = testing::AssertionFailure() << "read as " << DibStatusText(status, "the file") << ", in memory "
-                                             << DibStatusText(expected, "the file");
+        result = testing::AssertionFailure() << "read as " << DibStatusText(status, "the file") << " (" << reason
+                                             << "), in memory " << DibStatusText(expected, "the file") << " ("
+                                             << expectedReason << ")";
     } else if (status == DIB_OK &&
                (fetched->width != direct->width || fetched->height != direct->height ||
                 memcmp(fetched->pixels, direct->pixels, size_t(direct->width) * direct->height * 3) != 0)) {
@@ -401,6 +414,39 @@ TEST(DibDecodeFetched, AFileThatChangesWhileReadIsDecodedAsRead)
         Bytes grown = file;
         grown.resize(file.size() + 4096, 0x5A);
         EXPECT_TRUE(SameAsInMemory(grown, grown.size(), file.size())) << "grown";
+    }
+}
+
+struct ChangedRefusal {
+    const char* name;
+    Bytes bytes;  // what the file holds when it is read
+    size_t size;  // what its size was when it was opened
+    DibStatus expected;
+    const char* reason;
+};
+
+// A file that shrinks after its size was taken is refused for what it became:
+// a file emptied has nothing to read, and one cut inside the rows that its
+// headers promised is found cut short while its rows are read.
+TEST(DibDecodeFetched, AFileCutWhileReadSaysSo)
+{
+    const LayoutCase& c = Layout("24 bits");
+    Bytes large = LayoutFile(c, 97, 211, Picture(97, 211, c.colourCount));
+    const ChangedRefusal cases[] = {
+        {"emptied", {}, large.size(), DIB_CANNOT_OPEN, "nothing could be read from the file"},
+        {"cut past its first read", Bytes(large.begin(), large.begin() + 3 * dibHeadBytes), large.size(),
+         DIB_CONVERSION_ERROR, "the file was cut short while it was read"},
+        {"cut inside its first read", Bytes(large.begin(), large.begin() + dibHeadBytes / 2), large.size(),
+         DIB_CONVERSION_ERROR, "pixel data runs past the end of the file"},
+    };
+    for (const ChangedRefusal& r : cases) {
+        SCOPED_TRACE(r.name);
+        ChangingFile file = {&r.bytes, 0};
+        RgbImage* image = nullptr;
+        const char* reason = nullptr;
+        EXPECT_EQ(DibDecodeFetched(r.size, FetchFrom, &file, &image, &reason), r.expected);
+        EXPECT_EQ(image, nullptr);
+        EXPECT_STREQ(reason, r.reason);
     }
 }
 
