@@ -1,6 +1,7 @@
 // bmp2rgb FILE OUT: decodes a BMP with the program's loader and writes its
 // pixel block (R, G, B, bottom row first, rows packed) to OUT, printing
-// "WIDTH HEIGHT"; on failure prints the loader's message and exits 1.
+// "WIDTH HEIGHT"; on failure prints the loader's message with the check that
+// refused the file, "Image file conversion error. (zero height)", and exits 1.
 #include "platform/dib/dib.h"
 
 #include <cerrno>
@@ -15,10 +16,12 @@ int main(int argc, char** argv)
         return 2;
     }
     RgbImage* image = nullptr;
-    DibStatus status = DibReadFile(argv[1], &image);
+    const char* reason = nullptr;
+    DibStatus status = DibReadFile(argv[1], &image, &reason);
     if (status != DIB_OK) {
         std::string text = DibStatusText(status, argv[1]);
-        fprintf(stderr, "%s%s", text.c_str(), text.back() == '\n' ? "" : "\n");
+        if (text.back() == '\n') text.pop_back();
+        fprintf(stderr, "%s (%s)\n", text.c_str(), reason);
         return 1;
     }
     size_t bytes = size_t(image->width) * size_t(image->height) * 3;
