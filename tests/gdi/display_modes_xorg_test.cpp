@@ -361,13 +361,16 @@ TEST_F(XorgModes, OnlyModesTheOutputOffersAreTaken)
 }
 
 // The screen size is kept between calls, until RandR says it changed: a
-// size that another client sets is what the next call sees, and the size
-// from before it is a change to make, not the mode shown.
+// size that another client sets is what the next call sees, also when the
+// message queue took RandR's news in first, and the size from before it is
+// a change to make, not the mode shown.
 TEST_F(XorgModes, TheScreenIsSeenAsAnotherClientLeftIt)
 {
     EXPECT_EQ(RunChild([] {
                   CheckShown(1024, 768, "1024x768 not shown at first");
                   Check(SetScreenSize(nullptr, 800, 600), "another client's 800x600 refused");
+                  MSG msg;
+                  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
                   CheckShown(800, 600, "another client's 800x600 not seen");
                   Check(Change(1024, 768) == DISP_CHANGE_SUCCESSFUL, "1024x768 refused");
                   CheckShown(1024, 768, "1024x768 taken for the mode shown");
