@@ -6,7 +6,10 @@
 // table and writes it to the results file, so that a change can be set
 // beside the last one.
 //
-//   against_floor [--pairs N] [--results FILE] [--label TEXT]
+//   against_floor [--pairs N] [--results FILE] [--label TEXT] [--only GROUPS]
+//
+// GROUPS, comma-separated, picks some of start-up, keys, burst, idle and
+// decode; all run without it.
 //
 // A frame is shown when glXSwapBuffers returns (the preload probe stamps it,
 // the same in both programs) and drawn when the server reports damage on the
@@ -330,12 +333,19 @@ std::string Heading(const std::string& label)
     return text.str();
 }
 
+// Whether the group is among those named, comma-separated; all when none is.
+bool Chosen(const std::string& only, const std::string& group)
+{
+    return only.empty() || ("," + only + ",").find("," + group + ",") != std::string::npos;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::string results;
     std::string label;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--pairs") == 0 && i + 1 < argc)
             bench.pairs = atoi(argv[++i]);
@@ -343,8 +353,10 @@ int main(int argc, char** argv)
             results = argv[++i];
         else if (strcmp(argv[i], "--label") == 0 && i + 1 < argc)
             label = argv[++i];
+        else if (strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = argv[++i];
         else {
-            fprintf(stderr, "usage: against_floor [--pairs N] [--results FILE] [--label TEXT]\n");
+            fprintf(stderr, "usage: against_floor [--pairs N] [--results FILE] [--label TEXT] [--only GROUPS]\n");
             return 2;
         }
     }
@@ -365,9 +377,15 @@ int main(int argc, char** argv)
 
     std::vector<TableRow> rows;
     std::string decodeRows;
-    bool done = ready && StartupRows(small, &rows) && StartupRows(large, &rows) && KeyRows(small, false, &rows) &&
-                KeyRows(small, true, &rows) && KeyRows(wide, false, &rows) && KeyRows(wide, true, &rows) &&
-                BurstRows(small, &rows) && IdleRows(small, &rows) && DecodeRows(dir, &decodeRows);
+    bool done = ready;
+    if (Chosen(only, "start-up")) done = done && StartupRows(small, &rows) && StartupRows(large, &rows);
+    if (Chosen(only, "keys")) {
+        done = done && KeyRows(small, false, &rows) && KeyRows(small, true, &rows) && KeyRows(wide, false, &rows) &&
+               KeyRows(wide, true, &rows);
+    }
+    if (Chosen(only, "burst")) done = done && BurstRows(small, &rows);
+    if (Chosen(only, "idle")) done = done && IdleRows(small, &rows);
+    if (Chosen(only, "decode")) done = done && DecodeRows(dir, &decodeRows);
 
     if (bench.x) XCloseDisplay(bench.x);
     StopXServer(&server);
