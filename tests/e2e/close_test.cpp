@@ -9,6 +9,7 @@
 // text, where the shipped program would silently go on.
 #include "harness.h"
 
+#include "outside_ends.h"
 #include "startup_log.h"
 
 #include <algorithm>
@@ -85,18 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, CloseDuringBox,
                              return info.param.picture ? "NoAnisotropy" : "NoPicture";
                          });
 
-// A way to end the program once it runs.
-struct RunningEnd {
-    const char* name;
-    void (*end)(Display* display, Window main, pid_t program);
-};
-
-void PrintTo(const RunningEnd& end, std::ostream* out)
-{
-    *out << end.name;
-}
-
-class EndWhileRunning : public CloseTest, public ::testing::WithParamInterface<RunningEnd> {};
+class EndWhileRunning : public CloseTest, public ::testing::WithParamInterface<OutsideEnd> {};
 
 TEST_P(EndWhileRunning, EndsThroughTheShutdown)
 {
@@ -110,32 +100,8 @@ TEST_P(EndWhileRunning, EndsThroughTheShutdown)
     ExpectLog(FullLog());
 }
 
-template <int number>
-void Signal(Display*, Window, pid_t program)
-{
-    kill(program, number);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Ways, EndWhileRunning,
-    ::testing::Values(RunningEnd{"ClosedAsTheWindowManagerDoes",
-                                 [](Display* display, Window main, pid_t) { SendDeleteWindow(display, main); }},
-                      // As `xdotool windowclose` does it: the X window is simply gone.
-                      RunningEnd{"WindowDestroyedByAnotherClient",
-                                 [](Display* display, Window main, pid_t) {
-                                     XDestroyWindow(display, main);
-                                     XSync(display, False);
-                                 }},
-                      RunningEnd{"Sigterm", Signal<SIGTERM>}, RunningEnd{"Sigint", Signal<SIGINT>},
-                      RunningEnd{"Sighup", Signal<SIGHUP>},
-                      // A write to a reader that has gone fails instead of
-                      // ending the program, which then closes as usual.
-                      RunningEnd{"ClosedAfterSigpipe",
-                                 [](Display* display, Window main, pid_t program) {
-                                     kill(program, SIGPIPE);
-                                     SendDeleteWindow(display, main);
-                                 }}),
-    [](const ::testing::TestParamInfo<RunningEnd>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Ways, EndWhileRunning, ::testing::ValuesIn(kOutsideEnds),
+                         [](const ::testing::TestParamInfo<OutsideEnd>& info) { return info.param.name; });
 
 class SignalDuringStartUp : public CloseTest, public ::testing::WithParamInterface<int> {};
 

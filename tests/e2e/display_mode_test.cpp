@@ -6,6 +6,7 @@
 // RandR, whose one size is the only one a fullscreen start can have.
 #include "harness.h"
 
+#include "outside_ends.h"
 #include "startup_log.h"
 #include "xorg_program_test.h"
 
@@ -232,6 +233,32 @@ INSTANTIATE_TEST_SUITE_P(
                       TwoPrograms{"FirstClosedSecondCrashes", true, kClosed, kCrashed},
                       TwoPrograms{"SecondCrashesFirstKilled", false, kCrashed, kKilled}),
     [](const ::testing::TestParamInfo<TwoPrograms>& info) { return std::string(info.param.name); });
+
+// Ended from outside, the program still leaves through Shutdown, which puts
+// the first mode back itself: seen with the watcher held idle and the
+// program stopped in its exit hook, before that hook's own restore.
+class OutsideEndTest : public XorgProgramTest, public ::testing::WithParamInterface<OutsideEnd> {};
+
+TEST_P(OutsideEndTest, RestoresTheModeThroughShutdown)
+{
+    WriteRunFile("main.ini", "[main]\nwidth=800\nheight=600\nfullscr=1\n");
+    ASSERT_TRUE(StartProgram(TEXFILTER_FAULTS_EXE, {"TEXFILTER_FAULT=idle-watcher,stop-at-exit"}));
+    ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
+    Window window = FindWindow("OpenGL Test");
+    ASSERT_NE(window, 0u) << Diagnostics();
+    ASSERT_EQ(ScreenSize(), "800x600");
+
+    GetParam().end(display, window, program.pid);
+    ASSERT_TRUE(WaitUntil([&] { return ProcessState(program.pid) == 'T'; }, kDefaultTimeoutMs))
+        << "the program did not stop at exit" << Diagnostics();
+    EXPECT_TRUE(EndsWith(ReadLog(), "Cleaning up & exit\n...deleting OGLRC\n")) << Diagnostics();
+    EXPECT_EQ(ScreenSize(), "1024x768");
+    kill(program.pid, SIGCONT);
+    EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, OutsideEndTest, ::testing::ValuesIn(kOutsideEnds),
+                         [](const ::testing::TestParamInfo<OutsideEnd>& info) { return std::string(info.param.name); });
 
 // The mode is changed, then the window cannot be made: Shutdown puts the
 // screen back although the start failed.
