@@ -72,10 +72,9 @@ int MakeScene(const std::string& root, int side, int width, int height, Scene* s
     scene->side = side;
     scene->width = width;
     scene->height = height;
-    Bytes picture = NoiseBmp(side, 24);
     std::string ini = "[main]\nwidth=" + std::to_string(width) + "\nheight=" + std::to_string(height) + "\n";
     return mkdir(scene->dir.c_str(), 0755) == 0 && WriteTextFile(scene->dir + "/main.ini", ini) &&
-           WriteTextFile(scene->dir + "/texture.bmp", std::string(picture.begin(), picture.end()));
+           WriteBmpFile(scene->dir + "/texture.bmp", NoiseBmp(side, 24));
 }
 
 int Start(const Subject& subject, const Scene& scene, bool startup, ProgramRun* run)

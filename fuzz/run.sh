@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes the BMP decoder under AddressSanitizer and UndefinedBehaviorSanitizer
 # for FUZZ_SECONDS seconds (60 by default), starting from the seeds in
-# fuzz/corpus. Exits non-zero when an input crashes; the input is kept in
-# build-fuzz/crashes/ and replays with build-fuzz/dib_fuzzer FILE.
+# fuzz/corpus, which make_seeds (fuzz/make_seeds.cpp) writes. Exits non-zero
+# when an input crashes; the input is kept in build-fuzz/crashes/ and replays
+# with build-fuzz/dib_fuzzer FILE.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -10,19 +10,16 @@
 // Nearest filtering turns the fine parts into moire once the quads are small
 // or tilted, filtering without mipmaps makes them shimmer, and trilinear and
 // anisotropic filtering fade them to an even grey or half-bright colour.
+#include "bmp_writer.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <vector>
 
 static const int side = 512;
 static const int half = side / 2;
 static const int cell = side / 4;
 static const double pi = 3.14159265358979323846;
-
-struct Rgb {
-    std::uint8_t r, g, b;
-};
 
 static const Rgb black = {0, 0, 0};
 static const Rgb white = {255, 255, 255};
@@ -113,68 +110,13 @@ static Rgb SamplePixel(int x, int y)
     return Checker(x, y, 4);
 }
 
-static void PutLittleEndian(std::vector<std::uint8_t>* out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out->push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-// File header and 40-byte bitmap header, then the rows bottom-up, each
-// pixel blue, green, red, each row padded to 4 bytes.
-static std::vector<std::uint8_t> EncodeBmp()
-{
-    const std::uint32_t stride = (3 * side + 3) / 4 * 4;
-    const std::uint32_t pixelBytes = stride * side;
-    const std::uint32_t offset = 14 + 40;
-    std::vector<std::uint8_t> file;
-    file.reserve(offset + pixelBytes);
-
-    file.push_back('B');
-    file.push_back('M');
-    PutLittleEndian(&file, offset + pixelBytes, 4);
-    PutLittleEndian(&file, 0, 4);
-    PutLittleEndian(&file, offset, 4);
-
-    PutLittleEndian(&file, 40, 4);
-    PutLittleEndian(&file, side, 4);
-    PutLittleEndian(&file, side, 4);
-    PutLittleEndian(&file, 1, 2);
-    PutLittleEndian(&file, 24, 2);
-    PutLittleEndian(&file, 0, 4);
-    PutLittleEndian(&file, pixelBytes, 4);
-    PutLittleEndian(&file, 2835, 4);  // 72 dots per inch
-    PutLittleEndian(&file, 2835, 4);
-    PutLittleEndian(&file, 0, 4);
-    PutLittleEndian(&file, 0, 4);
-
-    for (int row = 0; row < side; ++row) {
-        int y = side - 1 - row;
-        for (int x = 0; x < side; ++x) {
-            Rgb pixel = SamplePixel(x, y);
-            file.push_back(pixel.b);
-            file.push_back(pixel.g);
-            file.push_back(pixel.r);
-        }
-        for (std::uint32_t pad = 3 * side; pad < stride; ++pad)
-            file.push_back(0);
-    }
-    return file;
-}
-
 int main(int argc, char** argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_sample PATH\n");
         return 2;
     }
-    std::vector<std::uint8_t> file = EncodeBmp();
-    std::FILE* out = std::fopen(argv[1], "wb");
-    if (!out) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    if (std::fclose(out) != 0 || !written) {
+    if (!WriteBmpFile(argv[1], PictureBmp(side, side, SamplePixel))) {
         std::perror(argv[1]);
         return 1;
     }

@@ -19,51 +19,10 @@ extern char** environ;
 
 // --- The test picture --------------------------------------------------------
 
-std::ostream& operator<<(std::ostream& out, const Rgb& c)
-{
-    return out << "rgb(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
-}
-
-static void PutLittleEndian(std::string* out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out->push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-}
-
 int WriteTestBmp(const std::string& dir, int width, int height, const std::function<Rgb(int x, int y)>& pixel,
                  const char* name)
 {
-    if (width <= 0 || height <= 0)
-        return 0;
-    const uint32_t rowBytes = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
-    const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(height);
-    const uint32_t headerBytes = 14 + 40;
-    std::string file = "BM";
-    PutLittleEndian(&file, headerBytes + imageBytes, 4);
-    PutLittleEndian(&file, 0, 4);
-    PutLittleEndian(&file, headerBytes, 4);
-    PutLittleEndian(&file, 40, 4);
-    PutLittleEndian(&file, static_cast<uint32_t>(width), 4);
-    PutLittleEndian(&file, static_cast<uint32_t>(height), 4);  // positive: bottom-up
-    PutLittleEndian(&file, 1, 2);
-    PutLittleEndian(&file, 24, 2);
-    PutLittleEndian(&file, 0, 4);  // BI_RGB
-    PutLittleEndian(&file, imageBytes, 4);
-    PutLittleEndian(&file, 2835, 4);
-    PutLittleEndian(&file, 2835, 4);
-    PutLittleEndian(&file, 0, 4);
-    PutLittleEndian(&file, 0, 4);
-    for (int row = height - 1; row >= 0; --row) {
-        size_t start = file.size();
-        for (int x = 0; x < width; ++x) {
-            Rgb c = pixel(x, row);
-            file.push_back(static_cast<char>(c.b));
-            file.push_back(static_cast<char>(c.g));
-            file.push_back(static_cast<char>(c.r));
-        }
-        file.append(rowBytes - (file.size() - start), '\0');
-    }
-    return WriteTextFile(dir + "/" + name, file);
+    return width > 0 && height > 0 && WriteBmpFile(dir + "/" + name, PictureBmp(width, height, pixel));
 }
 
 Rgb Checkerboard(int x, int y)

@@ -30,6 +30,7 @@
 // include this header before any X header.
 #include <gtest/gtest.h>
 
+#include "bmp_writer.h"
 #include "files.h"
 #include "polling.h"
 #include "xclient.h"
@@ -45,15 +46,8 @@
 
 // --- Files: see files.h; and the test picture ------------------------------
 
-struct Rgb {
-    unsigned char r, g, b;
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-    bool operator!=(const Rgb& o) const { return !(*this == o); }
-};
-std::ostream& operator<<(std::ostream& out, const Rgb& c);
-
-// Writes dir/name as a 24-bit bottom-up BMP; pixel(x, y) gives the colour
-// with y = 0 the top row. 1 on success.
+// Writes dir/name as a 24-bit bottom-up BMP (PictureBmp, bmp_writer.h);
+// pixel(x, y) gives the colour with y = 0 the top row. 1 on success.
 int WriteTestBmp(const std::string& dir, int width, int height, const std::function<Rgb(int x, int y)>& pixel,
                  const char* name = "texture.bmp");
 

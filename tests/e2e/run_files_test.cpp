@@ -199,37 +199,18 @@ TEST_F(RunFilesTest, RunsWithoutALogWhenSystemLogIsAFifo)
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
-void Put16(std::string* file, uint32_t value)
+// A bottom-up picture of pixelBytes bytes of pixel data after a table whose
+// entries alternate black and white.
+std::string Bmp(int32_t width, int32_t height, uint16_t bitCount, uint32_t tableEntries, size_t pixelBytes)
 {
-    file->push_back(static_cast<char>(value & 0xFF));
-    file->push_back(static_cast<char>(value >> 8 & 0xFF));
-}
-
-void Put32(std::string* file, uint32_t value)
-{
-    Put16(file, value & 0xFFFF);
-    Put16(file, value >> 16);
-}
-
-// A bottom-up BMP with a file header and a 40-byte header; pixelBytes of
-// pixel data follow the table, whose entries alternate black and white.
-std::string Bmp(uint32_t width, uint32_t height, uint16_t bitCount, uint32_t tableEntries, size_t pixelBytes)
-{
-    const uint32_t offset = 14 + 40 + 4 * tableEntries;
-    std::string file = "BM";
-    Put32(&file, static_cast<uint32_t>(offset + pixelBytes));
-    Put32(&file, 0);
-    Put32(&file, offset);
-    for (uint32_t value : {40u, width, height})
-        Put32(&file, value);
-    Put16(&file, 1);
-    Put16(&file, bitCount);
-    for (int field = 0; field < 6; ++field)
-        Put32(&file, 0);
+    BmpHeader h;
+    h.width = width;
+    h.height = height;
+    h.bitCount = bitCount;
     for (uint32_t entry = 0; entry < tableEntries; ++entry)
-        Put32(&file, entry % 2 ? 0xFFFFFF : 0);
-    file.append(pixelBytes, '\x55');
-    return file;
+        h.table.push_back(entry % 2 ? Rgb{255, 255, 255} : Rgb{0, 0, 0});
+    Bytes file = WriteBmp(h, Bytes(pixelBytes, 0x55));
+    return std::string(file.begin(), file.end());
 }
 
 struct PictureCase {
@@ -294,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Out of memory."},
         PictureCase{"WithinTheMemory", "little-memory", "", nullptr},
         // 2^27 pixels of 32 bits: a row of 2^29 bytes, in a file of 70.
-        PictureCase{"RowOfMoreThanFourGigabits", "", Bmp(1u << 27, 1, 32, 0, 16), kConversionError}),
+        PictureCase{"RowOfMoreThanFourGigabits", "", Bmp(1 << 27, 1, 32, 0, 16), kConversionError}),
     [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "bmp_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -36,7 +37,7 @@ uint32_t PackPixel(PixelFormat format, const Rgb& c)
     return 0;
 }
 
-}
+}  // namespace
 
 Bytes WriteBmp(const BmpHeader& h, const Bytes& pixelData)
 {
@@ -65,7 +66,7 @@ Bytes WriteBmp(const BmpHeader& h, const Bytes& pixelData)
         Put16(&out, h.bitCount);
         Put32(&out, h.compression);
         Put32(&out, pixelData.size());
-        Put32(&out, 2835);
+        Put32(&out, 2835);  // 72 dots per inch
         Put32(&out, 2835);
         Put32(&out, h.colorsUsed);
         Put32(&out, 0);
@@ -82,19 +83,16 @@ Bytes WriteBmp(const BmpHeader& h, const Bytes& pixelData)
     return out;
 }
 
-Bytes EncodeRows(const BmpHeader& h, PixelFormat format, const std::vector<Rgb>& picture)
+Bytes PackRows(const BmpHeader& h, const std::function<uint32_t(int x, int row)>& value)
 {
     int width = h.width;
     int height = std::abs(h.height);
     size_t rowBytes = (size_t(width) * h.bitCount + 31) / 32 * 4;
     Bytes out(rowBytes * height, 0);
     for (int i = 0; i < height; ++i) {
-        int y = h.height < 0 ? height - 1 - i : i;
         unsigned char* row = out.data() + i * rowBytes;
         for (int x = 0; x < width; ++x) {
-            const Rgb& c = picture[size_t(y) * width + x];
-            uint32_t v = PackPixel(format, c);
-            if (format == INDEXED) v = std::find(h.table.begin(), h.table.end(), c) - h.table.begin();
+            uint32_t v = value(x, i);
             size_t bit = size_t(x) * h.bitCount;
             if (h.bitCount < 8) {
                 row[bit / 8] |= v << (8 - h.bitCount - bit % 8);
@@ -106,6 +104,25 @@ Bytes EncodeRows(const BmpHeader& h, PixelFormat format, const std::vector<Rgb>&
     return out;
 }
 
+Bytes EncodeRows(const BmpHeader& h, PixelFormat format, const std::vector<Rgb>& picture)
+{
+    int height = std::abs(h.height);
+    return PackRows(h, [&](int x, int row) {
+        int y = h.height < 0 ? height - 1 - row : row;
+        const Rgb& c = picture[size_t(y) * h.width + x];
+        if (format == INDEXED) return uint32_t(std::find(h.table.begin(), h.table.end(), c) - h.table.begin());
+        return PackPixel(format, c);
+    });
+}
+
+Bytes PictureBmp(int width, int height, const std::function<Rgb(int x, int y)>& pixel)
+{
+    BmpHeader h;
+    h.width = width;
+    h.height = height;
+    return WriteBmp(h, PackRows(h, [&](int x, int row) { return PackPixel(BGR24, pixel(x, height - 1 - row)); }));
+}
+
 Bytes SparseRle8(int32_t height, size_t bytes)
 {
     Bytes out = {3, 0, 0, 0};
@@ -115,4 +132,13 @@ Bytes SparseRle8(int32_t height, size_t bytes)
     out.insert(out.end(), {0, 1});
     out.resize(std::max(bytes, out.size()), 0);
     return out;
+}
+
+int WriteBmpFile(const std::string& path, const Bytes& file)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return 0;
+    bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    return std::fclose(out) == 0 && written;
 }
