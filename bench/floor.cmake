@@ -25,7 +25,7 @@ set_target_properties(bench_probe PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BI
 add_executable(against_floor ${CMAKE_CURRENT_LIST_DIR}/against_floor.cpp ${CMAKE_CURRENT_LIST_DIR}/runs.cpp
                ${CMAKE_CURRENT_LIST_DIR}/screen.cpp)
 # test_support and test_files (private X servers, temporary directories)
-# come from tests.
+# come from tests/support.
 target_link_libraries(against_floor PRIVATE bench_support test_support test_files X11::X11 X11::Xtst X11::Xdamage)
 target_compile_definitions(against_floor PRIVATE
     TEXFILTER_EXE="$<TARGET_FILE:texfilter>"
