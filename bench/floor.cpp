@@ -261,7 +261,9 @@ int main(int argc, char** argv)
     attributes.background_pixmap = None;
     attributes.border_pixel = 0;
     attributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
-    attributes.event_mask = ExposureMask | KeyPressMask | StructureNotifyMask;
+    // Releases too, which texfilter hears as WM_KEYUP: a burst of keys then
+    // brings both programs the same events.
+    attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | StructureNotifyMask;
     Window window = XCreateWindow(display, root, (DisplayWidth(display, screen) - width) / 2,
                                   (DisplayHeight(display, screen) - height) / 2, unsigned(width), unsigned(height), 0,
                                   visual->depth, InputOutput, visual->visual,
