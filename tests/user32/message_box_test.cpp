@@ -209,8 +209,9 @@ TEST(MessageBox, GrowsWithItsTextAndIcon)
 {
     XWindowAttributes sizes[3];
     // Lines wider than the narrowest box, so each one sets the width.
-    const char* texts[] = {"A line long enough to set the width", "A line long enough to set the width\n"
-                           "and a second line that is longer still",
+    const char* texts[] = {"A line long enough to set the width",
+                           ("A line long enough to set the width\n"
+                            "and a second line that is longer still"),
                            "A line long enough to set the width"};
     const UINT types[] = {MB_OK, MB_OK, MB_OK | MB_ICONINFORMATION};
     for (int i = 0; i < 3; ++i) {
