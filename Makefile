@@ -1,18 +1,21 @@
 # The two commands of the README: `make run` and `make test`. Both install the
-# Debian 12 packages they need when they are missing.
+# Debian 12 packages they need when they are missing. The builds are the
+# presets of CMakePresets.json; these are their directories.
 
-BUILD       ?= build
-BUILD_ASAN  ?= build-asan
-BUILD_WIN   ?= build-mingw
-BUILD_WIN32 ?= build-mingw32
+BUILD       = build
+BUILD_WIN   = build-mingw
+BUILD_WIN32 = build-mingw32
 DIST        ?= dist
 JOBS        ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 BENCH_PAIRS ?= 9
 
 RUN_PACKAGES  = cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libxrandr-dev libgl1-mesa-dri
-TEST_PACKAGES = $(RUN_PACKAGES) libxtst-dev libxdamage-dev xvfb x11-xkb-utils libgtest-dev libgmock-dev \
-                libbenchmark-dev libstb-dev nettle-dev clang-14 libclang-rt-14-dev
+# CPack's Debian package: dpkg-shlibdeps finds the libraries it needs, file
+# the executables to ask it about.
+DEB_PACKAGES  = dpkg-dev file
+TEST_PACKAGES = $(RUN_PACKAGES) $(DEB_PACKAGES) libxtst-dev libxdamage-dev xvfb x11-xkb-utils libgtest-dev \
+                libgmock-dev libbenchmark-dev libstb-dev nettle-dev clang-14 libclang-rt-14-dev
 # The display-mode tests need an X server with more than one mode, the
 # window-frame tests a window manager.
 XORG_PACKAGES = xserver-xorg-core xserver-xorg-video-dummy openbox
@@ -60,23 +63,28 @@ deps-wine:
 	-$(call install_missing,$(WINE32_PACKAGES),--no-install-recommends)
 
 build: deps-run
-	cmake -S . -B $(BUILD) -DTEXFILTER_TESTS=OFF
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
 
 # The sample picture is made by our own generator, not shipped.
 run: build
 	$(BUILD)/make_sample demo/texture.bmp
 	cd demo && ../$(BUILD)/texfilter
 
-# The Wine tests run the Windows builds made first.
+# What CI runs: every build it makes, the Windows ones too, treats warnings
+# as errors; a build of your own only warns. The Wine tests run the Windows
+# builds made first; the Clang build makes sure the tree builds with Clang.
+test: WARNINGS_AS_ERRORS = -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 test: deps-test deps-wine windows-builds
-	cmake -S . -B $(BUILD) -DTEXFILTER_TESTS=ON -DTEXFILTER_WIN64_BUILD=$(abspath $(BUILD_WIN)) \
-		-DTEXFILTER_WIN32_BUILD=$(abspath $(BUILD_WIN32))
-	cmake --build $(BUILD) -j $(JOBS)
-	cmake -S . -B $(BUILD_ASAN) -DTEXFILTER_TESTS=ON -DTEXFILTER_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-	cmake --build $(BUILD_ASAN) -j $(JOBS)
-	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 300
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	cmake --preset dev $(WARNINGS_AS_ERRORS)
+	cmake --build --preset dev -j $(JOBS)
+	cmake --preset asan $(WARNINGS_AS_ERRORS)
+	cmake --build --preset asan -j $(JOBS)
+	cmake --preset clang $(WARNINGS_AS_ERRORS)
+	cmake --build --preset clang -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+	ctest --preset dev -j $(JOBS)
+	ctest --preset clang -j $(JOBS)
 
 # Both Windows builds (cross-compiled with MinGW-w64) and a zip of each in
 # dist/: the program, the sample main.ini and picture, and how to run it.
@@ -86,10 +94,10 @@ windows: build windows-builds
 	$(call windows_zip,$(BUILD_WIN32),win32)
 
 windows-builds: deps-windows
-	cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD_WIN) -j $(JOBS)
-	cmake -S . -B $(BUILD_WIN32) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD_WIN32) -j $(JOBS)
+	cmake --preset win64 $(WARNINGS_AS_ERRORS)
+	cmake --build --preset win64 -j $(JOBS)
+	cmake --preset win32 $(WARNINGS_AS_ERRORS)
+	cmake --build --preset win32 -j $(JOBS)
 
 # $(1) the build, $(2) win64 or win32. The texts get Windows line endings.
 define windows_zip
@@ -101,22 +109,23 @@ define windows_zip
 	cd $(1)/zip && cmake -E tar cf $(abspath $(DIST))/texfilter-$(2).zip --format=zip texfilter-$(2)
 endef
 
+# CI runs it too, with warnings as errors.
 fuzz: deps-test
-	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh
+	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 
 # texfilter against its floor program, then the loader; one table, also
 # written to bench/results.md.
 bench: deps-test
 	$(call install_missing,$(BENCH_PACKAGES),--no-install-recommends)
-	cmake -S . -B $(BUILD) -DTEXFILTER_TESTS=ON
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS)
 	$(BUILD)/bench/against_floor --pairs $(BENCH_PAIRS) --results bench/results.md --label "$$(git describe --always --dirty 2>/dev/null)"
 
 # The pictures in pictures/: the program on a private Xvfb, driven by key
 # presses, and each filter measured against the reference tool's ideal.
 pictures: deps-test
-	cmake -S . -B $(BUILD) -DTEXFILTER_TESTS=ON
-	cmake --build $(BUILD) -j $(JOBS) --target pictures
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS) --target pictures
 	$(BUILD)/pictures pictures
 
 # build/texfilter_VERSION_ARCH.deb: what `cmake --install` puts in place, as a
@@ -126,4 +135,4 @@ deb: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_WIN) $(BUILD_WIN32) $(DIST) build-fuzz
+	rm -rf build build-asan build-clang build-mingw build-mingw32 build-fuzz $(DIST)
