@@ -14,7 +14,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +22,6 @@
 #include <iterator>
 #include <poll.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -44,18 +42,14 @@ pid_t Fork(const std::function<int()>& body)
 }
 
 // The child's exit code, or -1 when it was killed or is still running
-// after timeoutMs.
+// after timeoutMs (it is then killed).
 int Wait(pid_t pid, int timeoutMs = 10000)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) != 0; }, timeoutMs, 10)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -81,8 +75,8 @@ Window FocusedWindow()
 Window FindBox()
 {
     Window box = FindTopLevel(caption, 10000);
-    for (int i = 0; box && FocusedWindow() != box && i < 500; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (box)
+        WaitUntil([&] { return FocusedWindow() == box; }, 5000, 10);
     return box;
 }
 

@@ -5,14 +5,13 @@
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
+#include "polling.h"
 #include "user_internal.h"
 #include "x_test_display.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -64,13 +63,12 @@ POINT RootPosition(Window xid)
 // The manager frames and places a window after it is mapped.
 bool Settled(Window xid, const POINT& expected)
 {
-    for (int i = 0; i < 300; ++i) {
-        POINT now = RootPosition(xid);
-        if (now.x == expected.x && now.y == expected.y)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return WaitUntil(
+        [&] {
+            POINT now = RootPosition(xid);
+            return now.x == expected.x && now.y == expected.y;
+        },
+        kDefaultTimeoutMs, 10);
 }
 
 TEST_F(WindowManagerTest, FramedWindowKeepsItsClientSizeAndOuterCorner)
@@ -100,23 +98,22 @@ TEST_F(WindowManagerTest, FramedWindowKeepsItsClientSizeAndOuterCorner)
     EXPECT_FALSE(HasAtom(window->xid, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_HORZ"));
 
     ASSERT_TRUE(SetForegroundWindow(window));
-    for (int i = 0; i < 100 && GetFocus() != window; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(GetFocus(), window);
+    EXPECT_TRUE(WaitUntil([&] { return GetFocus() == window; }, kDefaultTimeoutMs, 10)) << "the focus is the window's";
 
     // The manager's own Alt+F4 asks the window to close.
     heard.clear();
     FakeKey(XK_Alt_L, true);
     TapKey(XK_F4);
     FakeKey(XK_Alt_L, false);
-    MSG msg;
-    for (int i = 0; i < 300 && X11LiveWindow(window); ++i) {
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(X11LiveWindow(window), nullptr);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            return X11LiveWindow(window) == nullptr;
+        },
+        kDefaultTimeoutMs, 10))
+        << "the window is destroyed";
     std::vector<UINT> closing;
     for (UINT message : heard) {
         if (message == WM_CLOSE || message == WM_DESTROY)

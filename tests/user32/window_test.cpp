@@ -4,6 +4,7 @@
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
+#include "polling.h"
 #include "user_internal.h"
 #include "x_test_display.h"
 
@@ -481,9 +482,10 @@ TEST_F(WindowTest, HeldKeyRepeatsItsPressWithoutReleases)
 {
     MakeShown();
     passToDefault = false;
-    // Held past the server's auto-repeat delay.
+    // Held past the server's auto-repeat delay, until it has pressed the
+    // key twice more.
     FakeKey(XK_Up, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    EXPECT_TRUE(WaitUntil([] { return KeysHeard(VK_UP).size() >= 3; }, kDefaultTimeoutMs)) << "no repeats";
     FakeKey(XK_Up, false);
     std::vector<Heard> keys = KeysHeard(VK_UP);
     ASSERT_GE(keys.size(), 3u);
