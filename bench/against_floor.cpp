@@ -14,6 +14,9 @@
 // A frame is shown when glXSwapBuffers returns (the preload probe stamps it,
 // the same in both programs) and drawn when the server reports damage on the
 // window; start-up counts from just before the spawn.
+// The X server's start, with GoogleTest, before the X headers (xserver.h).
+#include "xserver.h"
+
 #include "noise_bmp.h"
 #include "runs.h"
 #include "screen.h"
@@ -21,7 +24,6 @@
 
 #include "files.h"
 #include "xclient.h"
-#include "xserver.h"
 
 #include <X11/keysym.h>
 
@@ -363,13 +365,16 @@ int main(int argc, char** argv)
 
     std::string dir = MakeTempDir("bench");
     XServer server;
-    if (dir.empty() || !StartXvfb(&server, "2560x1440x24")) {
-        fprintf(stderr, "against_floor: no temporary directory or no Xvfb\n");
+    XServerOptions wideScreen;
+    wideScreen.screen = "2560x1440x24";
+    testing::AssertionResult started = dir.empty() ? testing::AssertionFailure() << "no temporary directory"
+                                                   : StartXServer(&server, wideScreen);
+    if (!started) {
+        fprintf(stderr, "against_floor: %s\n", started.message());
         return 1;
     }
     bench.display = server.name;
-    XSetErrorHandler(IgnoreXError);
-    bench.x = XOpenDisplay(server.name.c_str());
+    bench.x = OpenTestDisplay(server.name);
     Scene small, large, wide;
     bool ready = bench.x && OpenProbeFile(dir, &bench.probe) && MakeScene(dir, 1024, 320, 240, &small) &&
                  MakeScene(dir, 4096, 320, 240, &large) && MakeScene(dir, 1024, 1920, 1080, &wide);

@@ -312,8 +312,9 @@ int MakePictures(const std::string& outDir)
         return Fail("cannot copy " TEXFILTER_DEMO_DIR "/main.ini");
     if (RunTool({TEXFILTER_MAKE_SAMPLE_EXE, "texture.bmp"}, run.runDir, "", &output) != 0)
         return Fail("make_sample failed: " + output);
-    if (!StartXvfb(&run.server))
-        return Fail("Xvfb did not start");
+    testing::AssertionResult started = StartXServer(&run.server);
+    if (!started)
+        return Fail(started.message());
 
     Measured start, tilted;
     if (!Measure(startView, startView.keys, &start) ||

@@ -27,7 +27,7 @@ class StartTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(StartXvfb(&server));
+        ASSERT_TRUE(StartXServer(&server));
         testDir = MakeTestDir(&dir);
         ASSERT_FALSE(testDir.empty());
         ASSERT_TRUE(WriteTextFile(dir + "/main.ini",

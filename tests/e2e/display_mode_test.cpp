@@ -134,29 +134,23 @@ INSTANTIATE_TEST_SUITE_P(
 // there is none.
 Window WindowOfProcess(Display* display, pid_t pid)
 {
-    Window root = 0, parent = 0, found = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return 0;
     Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    for (unsigned i = 0; i < count && !found; ++i) {
+    for (Window window : TopLevelWindows(display)) {
         Atom type = 0;
         int format = 0;
         unsigned long items = 0, remaining = 0;
         unsigned char* data = nullptr;
         XWindowAttributes attributes;
-        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                               &remaining, &data) == Success &&
-            data && items == 1 && *reinterpret_cast<long*>(data) == pid &&
-            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-            found = children[i];
+        bool found = XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                        &remaining, &data) == Success &&
+                     data && items == 1 && *reinterpret_cast<long*>(data) == pid &&
+                     XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
         if (data)
             XFree(data);
+        if (found)
+            return window;
     }
-    if (children)
-        XFree(children);
-    return found;
+    return 0;
 }
 
 // How one of two programs ends.
@@ -345,9 +339,11 @@ void PrintTo(const NoRandrSize& size, std::ostream* out)
 
 class NoRandrProgramTest : public ProgramTest, public ::testing::WithParamInterface<NoRandrSize> {
 protected:
-    void StartServer() override
+    XServerOptions ServerOptions() const override
     {
-        ASSERT_TRUE(StartXvfb(&server, "1024x768x24", {"-extension", "RANDR"})) << "Xvfb did not start";
+        XServerOptions options;
+        options.xvfbOptions = {"-extension", "RANDR"};
+        return options;
     }
     void SetUp() override
     {

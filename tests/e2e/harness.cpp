@@ -289,14 +289,6 @@ int WaitForFileText(const std::string& path, const std::string& text, ProgramPro
 
 // --- The X side --------------------------------------------------------------
 
-Display* OpenTestDisplay(const std::string& name)
-{
-    XSetErrorHandler(IgnoreXError);
-    Display* display = nullptr;
-    WaitUntil([&] { return (display = XOpenDisplay(name.c_str())) != nullptr; }, kDefaultTimeoutMs, 50);
-    return display;
-}
-
 WindowGeometry GetWindowGeometry(Display* display, Window window)
 {
     WindowGeometry geometry;
@@ -422,19 +414,9 @@ int PressKey(Display* display, Window window, KeySym key, unsigned modifiers)
 
 // --- The fixture -------------------------------------------------------------
 
-void ProgramTest::StartServer()
-{
-    ASSERT_TRUE(StartXvfb(&server)) << "Xvfb did not start";
-}
-
-void ProgramTest::StopServer()
-{
-    StopXServer(&server);
-}
-
 void ProgramTest::SetUp()
 {
-    StartServer();
+    StartTestServer(&server, ServerOptions());
     if (HasFatalFailure() || IsSkipped())
         return;
     testDir = MakeTestDir(&runDir);
@@ -449,7 +431,7 @@ void ProgramTest::TearDown()
     if (display)
         XCloseDisplay(display);
     display = nullptr;
-    StopServer();
+    StopXServer(&server);
     RemoveTree(testDir);
 }
 

@@ -103,11 +103,8 @@ int WaitForFileText(const std::string& path, const std::string& text, ProgramPro
 
 // --- The X side --------------------------------------------------------------
 
-// Opens the server, retrying while it comes up; null when it does not.
-Display* OpenTestDisplay(const std::string& name);
-
-// Finding top-level windows, closing them, XTest keys and NumLock: see
-// xclient.h.
+// Opening the test's connection, finding top-level windows, closing them,
+// XTest keys and NumLock: see xclient.h.
 
 // The window's inside (client) area: position relative to the root, size.
 struct WindowGeometry {
@@ -146,10 +143,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts the test's X server into `server` (a 1024x768x24 Xvfb); a
-    // fixture for another server overrides both, and may skip the test.
-    virtual void StartServer();
-    virtual void StopServer();
+    // The test's X server, a 1024x768x24 Xvfb without a window manager; a
+    // fixture for another server gives its options, and its tests are
+    // skipped where the machine cannot have that server (StartTestServer).
+    virtual XServerOptions ServerOptions() const { return {}; }
 
     // Writes a file into the run directory.
     void WriteRunFile(const std::string& name, const std::string& contents);

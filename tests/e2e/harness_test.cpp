@@ -6,6 +6,7 @@
 
 #include "platform/dib/dib.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 TEST(LogPatterns, MatchLinesLikeTheirFormat)
@@ -107,9 +108,13 @@ TEST(TestBmp, LoaderReadsWhatWasWritten)
 // area's place and pixels, keys with modifiers, NumLock and the close request.
 class HarnessOnX : public ::testing::Test {
 protected:
+    virtual XServerOptions ServerOptions() const { return {}; }
+
     void SetUp() override
     {
-        ASSERT_TRUE(StartXvfb(&server));
+        StartTestServer(&server, ServerOptions());
+        if (HasFatalFailure() || IsSkipped())
+            return;
         display = OpenTestDisplay(server.name);
         ASSERT_NE(display, nullptr);
         own = XOpenDisplay(server.name.c_str());
@@ -130,6 +135,20 @@ protected:
             XCloseDisplay(display);
         StopXServer(&server);
     }
+    // The window's inside area, 64 x 32 of red, as the geometry and the grab
+    // see it.
+    void ExpectRedInside()
+    {
+        WindowGeometry geometry = GetWindowGeometry(display, window);
+        EXPECT_EQ(geometry.width, 64);
+        EXPECT_EQ(geometry.height, 32);
+        ScreenImage image;
+        ASSERT_TRUE(WaitForSettledImage(display, window, &image));
+        EXPECT_EQ(image.width, 64);
+        EXPECT_EQ(image.At(0, 0), (Rgb{255, 0, 0}));
+        EXPECT_EQ(image.At(63, 31), (Rgb{255, 0, 0}));
+    }
+
     // The next event of this type that the window got, within a few seconds.
     bool NextEvent(int type, XEvent* event)
     {
@@ -149,14 +168,7 @@ TEST_F(HarnessOnX, FindsLooksAtAndTypesIntoAWindow)
     WindowGeometry geometry = GetWindowGeometry(display, window);
     EXPECT_EQ(geometry.x, 100);
     EXPECT_EQ(geometry.y, 50);
-    EXPECT_EQ(geometry.width, 64);
-    EXPECT_EQ(geometry.height, 32);
-
-    ScreenImage image;
-    ASSERT_TRUE(WaitForSettledImage(display, window, &image));
-    EXPECT_EQ(image.width, 64);
-    EXPECT_EQ(image.At(0, 0), (Rgb{255, 0, 0}));
-    EXPECT_EQ(image.At(63, 31), (Rgb{255, 0, 0}));
+    ASSERT_NO_FATAL_FAILURE(ExpectRedInside());
 
     ASSERT_TRUE(PressKey(display, window, XK_F4, kAlt | kShift));
     XEvent event;
@@ -174,6 +186,49 @@ TEST_F(HarnessOnX, FindsLooksAtAndTypesIntoAWindow)
     SendDeleteWindow(display, window);
     ASSERT_TRUE(NextEvent(ClientMessage, &event));
     EXPECT_EQ(static_cast<Atom>(event.xclient.data.l[0]), XInternAtom(own, "WM_DELETE_WINDOW", False));
+}
+
+// A window manager reparents the window into a frame of its own: the search
+// finds the window itself inside it, not the frame, and looks at the
+// window's inside area.
+class HarnessUnderWindowManager : public HarnessOnX {
+protected:
+    XServerOptions ServerOptions() const override
+    {
+        XServerOptions options;
+        options.windowManager = "openbox";
+        return options;
+    }
+
+    Window Parent(Window child)
+    {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, child, &root, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        return parent;
+    }
+};
+
+TEST_F(HarnessUnderWindowManager, FindsAndLooksAtAWindowInsideItsFrame)
+{
+    Window root = DefaultRootWindow(display);
+    ASSERT_TRUE(WaitUntil([&] { return Parent(window) != root && GetWindowGeometry(display, window).viewable; },
+                          kDefaultTimeoutMs))
+        << "the manager did not frame the window";
+    EXPECT_EQ(WaitForTopLevelWindow(display, "Harness Probe"), window);
+    std::vector<Window> tops = TopLevelWindows(display);
+    EXPECT_NE(std::find(tops.begin(), tops.end(), window), tops.end());
+    EXPECT_EQ(std::find(tops.begin(), tops.end(), Parent(window)), tops.end()) << "the frame is not the window";
+    ASSERT_NO_FATAL_FAILURE(ExpectRedInside());
+
+    ASSERT_TRUE(PressKey(display, window, XK_a));
+    XEvent event;
+    ASSERT_TRUE(NextEvent(KeyPress, &event));
+    EXPECT_EQ(XLookupKeysym(&event.xkey, 0), static_cast<KeySym>(XK_a));
 }
 
 TEST(HarnessProcess, RunsInTheRunDirectoryWithTheGivenEnvironment)

@@ -1,6 +1,7 @@
-// The program's start, run and close on a 1024x768x24 Xvfb without a window
-// manager: what system.log says line by line, where the window is, and how
-// each way of closing ends.
+// The program's start, run and close on a 1024x768x24 Xvfb: what system.log
+// says line by line, where the window is, and how each way of closing ends.
+// The window's own tests run twice, on the bare server and under a window
+// manager, which frames, places and focuses the window.
 #include "harness.h"
 
 #include "startup_log.h"
@@ -10,11 +11,32 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace {
 
+enum Manager { kBare, kUnderOpenbox };
+
+void PrintTo(Manager manager, std::ostream* out)
+{
+    *out << (manager == kBare ? "bare" : "under openbox");
+}
+
+std::string ManagerName(Manager manager)
+{
+    return manager == kBare ? "Bare" : "UnderOpenbox";
+}
+
 class StartupTest : public ProgramTest {
 protected:
+    XServerOptions ServerOptions() const override
+    {
+        XServerOptions options;
+        if (manager == kUnderOpenbox)
+            options.windowManager = "openbox";
+        return options;
+    }
+
     // The test picture is in place, so the start has no error box to wait on.
     void SetUp() override
     {
@@ -53,13 +75,28 @@ protected:
         EXPECT_EQ(log.find('\r'), std::string::npos) << "lines end in a bare line feed";
     }
 
-    void ExpectClientArea(Window window, const WindowGeometry& expected)
+    // The client area has the expected size, and the window is where the
+    // program put it: on the bare server the client area's corner, under a
+    // window manager that of the frame around it (a frame the manager may
+    // move into place after the window is mapped).
+    void ExpectPlacedWindow(Window window, const WindowGeometry& expected)
     {
-        WindowGeometry geometry = GetWindowGeometry(display, window);
-        EXPECT_EQ(geometry.x, expected.x);
-        EXPECT_EQ(geometry.y, expected.y);
-        EXPECT_EQ(geometry.width, expected.width);
-        EXPECT_EQ(geometry.height, expected.height);
+        WindowGeometry placed;
+        WaitUntil(
+            [&] {
+                placed = GetWindowGeometry(display, window);
+                std::vector<long> frame = LongsProperty(display, window, "_NET_FRAME_EXTENTS");
+                if (frame.size() == 4) {
+                    placed.x -= static_cast<int>(frame[0]);
+                    placed.y -= static_cast<int>(frame[2]);
+                }
+                return placed.x == expected.x && placed.y == expected.y;
+            },
+            kDefaultTimeoutMs);
+        EXPECT_EQ(placed.x, expected.x);
+        EXPECT_EQ(placed.y, expected.y);
+        EXPECT_EQ(placed.width, expected.width);
+        EXPECT_EQ(placed.height, expected.height);
     }
 
     std::string IniPath() const { return RealPath(runDir) + "\\main.ini"; }
@@ -80,7 +117,18 @@ protected:
         }
         return value;
     }
+
+    Manager manager = kBare;
 };
+
+// Tests of the window, run bare and under a window manager.
+class WindowStartTest : public StartupTest, public ::testing::WithParamInterface<Manager> {
+protected:
+    WindowStartTest() { manager = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Managers, WindowStartTest, ::testing::Values(kBare, kUnderOpenbox),
+                         [](const ::testing::TestParamInfo<Manager>& info) { return ManagerName(info.param); });
 
 // Every way a person closes the window leaves the same tail and exit code 0.
 enum CloseBy { kDeleteWindow, kAltF4 };
@@ -90,7 +138,10 @@ void PrintTo(CloseBy how, std::ostream* out)
     *out << (how == kDeleteWindow ? "WM_DELETE_WINDOW" : "Alt+F4");
 }
 
-class DefaultStartTest : public StartupTest, public ::testing::WithParamInterface<CloseBy> {};
+class DefaultStartTest : public StartupTest, public ::testing::WithParamInterface<std::tuple<Manager, CloseBy>> {
+protected:
+    DefaultStartTest() { manager = std::get<0>(GetParam()); }
+};
 
 TEST_P(DefaultStartTest, LogsEveryStepShowsTheCentredWindowAndCloses)
 {
@@ -99,11 +150,19 @@ TEST_P(DefaultStartTest, LogsEveryStepShowsTheCentredWindowAndCloses)
     Window window = StartAndWaitForWindow();
     ASSERT_NE(window, 0u);
 
-    // 1024/2 - 320/2 and 768/2 - 240/2; no window manager, so no frame.
-    ExpectClientArea(window, {352, 264, 320, 240, true});
+    // 1024/2 - 320/2 and 768/2 - 240/2, the client area as large as asked
+    // and any frame around it.
+    ExpectPlacedWindow(window, {352, 264, 320, 240, true});
+    if (manager == kUnderOpenbox) {
+        std::vector<long> frame = LongsProperty(display, window, "_NET_FRAME_EXTENTS");
+        ASSERT_EQ(frame.size(), 4u);
+        EXPECT_GT(frame[2], 0) << "no title bar above the window";
+    }
     EXPECT_EQ(Utf8Property(window, "_NET_WM_NAME"), "OpenGL Test");
 
-    if (GetParam() == kDeleteWindow) {
+    // Under the window manager Alt+F4 is the manager's, which asks the
+    // window to close.
+    if (std::get<1>(GetParam()) == kDeleteWindow) {
         SendDeleteWindow(display, window);
     } else {
         ASSERT_TRUE(PressKey(display, window, XK_F4, kAlt));
@@ -128,19 +187,23 @@ TEST_P(DefaultStartTest, LogsEveryStepShowsTheCentredWindowAndCloses)
     EXPECT_GE(major * 100 + minor, 101);
 }
 
-INSTANTIATE_TEST_SUITE_P(CloseBy, DefaultStartTest, ::testing::Values(kDeleteWindow, kAltF4),
-                         [](const ::testing::TestParamInfo<CloseBy>& info) {
-                             return info.param == kDeleteWindow ? std::string("DeleteWindow")
-                                                                : std::string("AltF4");
+INSTANTIATE_TEST_SUITE_P(CloseBy, DefaultStartTest,
+                         ::testing::Combine(::testing::Values(kBare, kUnderOpenbox),
+                                            ::testing::Values(kDeleteWindow, kAltF4)),
+                         [](const ::testing::TestParamInfo<std::tuple<Manager, CloseBy>>& info) {
+                             return ManagerName(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) == kDeleteWindow ? "DeleteWindow" : "AltF4");
                          });
 
-TEST_F(StartupTest, FullscreenAtTheScreensSizeCoversTheScreen)
+TEST_P(WindowStartTest, FullscreenAtTheScreensSizeCoversTheScreen)
 {
     // Any non-zero fullscr means fullscreen.
     WriteRunFile("main.ini", "[main]\nwidth=1024\nheight=768\nfullscr=2\n");
     Window window = StartAndWaitForWindow();
     ASSERT_NE(window, 0u);
-    ExpectClientArea(window, {0, 0, 1024, 768, true});
+    ExpectPlacedWindow(window, {0, 0, 1024, 768, true});
+    for (long side : LongsProperty(display, window, "_NET_FRAME_EXTENTS"))
+        EXPECT_EQ(side, 0) << "a frame around the fullscreen window";
     CloseAndExpectLog(window, StartupLog(IniPath(), "1024*768 32 bpp zbuffer=0 stencil=0 fullscreen", true));
 }
 
@@ -256,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Bits, GrantedBitsTest,
 
 // The picture is loaded before the window is shown: without texture.bmp the
 // loader's box comes up first, and the start goes on once it is dismissed.
-TEST_F(StartupTest, ShowsTheWindowOnlyAfterTheErrorBoxOfAMissingPicture)
+TEST_P(WindowStartTest, ShowsTheWindowOnlyAfterTheErrorBoxOfAMissingPicture)
 {
     ASSERT_EQ(std::remove(RunPath("texture.bmp").c_str()), 0);
     ASSERT_TRUE(StartProgram(TEXFILTER_EXE));

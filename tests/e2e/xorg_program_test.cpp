@@ -2,18 +2,11 @@
 
 #include <X11/extensions/Xrandr.h>
 
-void XorgProgramTest::StartServer()
+XServerOptions XorgProgramTest::ServerOptions() const
 {
-    std::string why;
-    if (!StartXorgDummy(&xorg, &why))
-        GTEST_SKIP() << "no Xorg with the dummy driver here: " << why;
-    server = xorg.server;
-}
-
-void XorgProgramTest::StopServer()
-{
-    StopXorgDummy(&xorg);
-    server = XServer();
+    XServerOptions options;
+    options.xorgDummy = true;
+    return options;
 }
 
 void XorgProgramTest::SetUp()

@@ -6,14 +6,11 @@
 
 #include "harness.h"
 
-#include "xorg_dummy.h"
-
 #include <string>
 
 class XorgProgramTest : public ProgramTest {
 protected:
-    void StartServer() override;
-    void StopServer() override;
+    XServerOptions ServerOptions() const override;
     // Also writes a test picture and checks that the screen is in its
     // first mode.
     void SetUp() override;
@@ -25,8 +22,6 @@ protected:
     std::string WaitForScreenSize(const std::string& size);
 
     std::string IniPath() const { return RealPath(runDir) + "\\main.ini"; }
-
-    XorgDummy xorg;
 };
 
 #endif

@@ -4,14 +4,14 @@
 // it exits, or is killed, can be seen from outside.
 #include <gtest/gtest.h>
 
+#include "polling.h"
 #include "win32.h"
-#include "xorg_dummy.h"
+#include "xserver.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,13 +20,10 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Size {
     int width, height;
@@ -173,17 +170,19 @@ protected:
         // A watcher whose program has gone comes to us, so the tests can see
         // it end and reap it.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
-        std::string why;
-        if (!StartXorgDummy(&xorg, &why))
-            GTEST_SKIP() << "no Xorg with the dummy driver here: " << why;
+        XServerOptions options;
+        options.xorgDummy = true;
+        StartTestServer(&server, options);
+        if (HasFatalFailure() || IsSkipped())
+            return;
         Size mode = {}, root = {};
-        ASSERT_TRUE(ShownSize(xorg.server.name.c_str(), &mode, &root));
+        ASSERT_TRUE(ShownSize(server.name.c_str(), &mode, &root));
         ASSERT_EQ(mode.width, 1024);
         ASSERT_EQ(mode.height, 768);
     }
     void TearDown() override
     {
-        StopXorgDummy(&xorg);
+        StopXServer(&server);
         while (waitpid(-1, nullptr, WNOHANG) > 0) {
         }
     }
@@ -194,7 +193,7 @@ protected:
         std::fflush(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
-            setenv("DISPLAY", xorg.server.name.c_str(), 1);
+            setenv("DISPLAY", server.name.c_str(), 1);
             body();
             _exit(0);
         }
@@ -224,7 +223,7 @@ protected:
             setpgid(0, 0);
             close(report[0]);
             close(order[1]);
-            setenv("DISPLAY", xorg.server.name.c_str(), 1);
+            setenv("DISPLAY", server.name.c_str(), 1);
             body();
             std::vector<pid_t> children = ChildrenOf(getpid());
             Check(write(report[1], children.data(), children.size() * sizeof(pid_t)) >= 0, "no report");
@@ -270,46 +269,37 @@ protected:
     // Polls the server until it shows this size; false after the timeout.
     bool WaitForShown(int width, int height)
     {
-        auto deadline = Clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            Size mode = {}, root = {};
-            if (ShownSize(xorg.server.name.c_str(), &mode, &root) && mode.width == width && mode.height == height &&
-                root.width == width && root.height == height)
-                return true;
-            if (Clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        return WaitUntil(
+            [&] {
+                Size mode = {}, root = {};
+                return ShownSize(server.name.c_str(), &mode, &root) && mode.width == width &&
+                       mode.height == height && root.width == width && root.height == height;
+            },
+            kDefaultTimeoutMs);
     }
 
     void ExpectShown(int width, int height)
     {
         Size mode = {}, root = {};
-        ASSERT_TRUE(ShownSize(xorg.server.name.c_str(), &mode, &root));
+        ASSERT_TRUE(ShownSize(server.name.c_str(), &mode, &root));
         EXPECT_EQ(mode.width, width);
         EXPECT_EQ(mode.height, height);
         EXPECT_EQ(root.width, width);
         EXPECT_EQ(root.height, height);
     }
 
-    XorgDummy xorg;
+    XServer server;
 };
 
 // Waits for a process that has come to us to end, and reaps it; false after
 // the timeout, when it is killed so that it does not outlive the test.
 bool WaitForEnd(pid_t pid)
 {
-    auto deadline = Clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return true;
-        if (Clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (WaitUntil([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, kDefaultTimeoutMs))
+        return true;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return false;
 }
 
 TEST_F(XorgModes, AFullscreenChangeIsUndoneWhenTheProcessExits)
@@ -451,7 +441,7 @@ TEST_F(XorgModes, TheWatcherLeavesAModeTheProgramDidNotLeave)
     });
     ASSERT_GT(child.pid, 0);
     ASSERT_EQ(child.children.size(), 1u);
-    ASSERT_TRUE(SetScreenSize(xorg.server.name.c_str(), 640, 480));
+    ASSERT_TRUE(SetScreenSize(server.name.c_str(), 640, 480));
     EXPECT_EQ(EndChild(&child, SIGKILL), 128 + SIGKILL);
     EXPECT_TRUE(WaitForEnd(child.children[0]));
     ExpectShown(640, 480);

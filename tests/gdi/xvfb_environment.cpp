@@ -5,24 +5,9 @@
 
 #include "xserver.h"
 
-#include <cstdlib>
-
 namespace {
 
-class XvfbEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(StartXvfb(&server)) << "Xvfb did not start";
-        setenv("DISPLAY", server.name.c_str(), 1);
-    }
-    void TearDown() override { StopXServer(&server); }
-
-private:
-    XServer server;
-};
-
-testing::Environment* const environment = testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+testing::Environment* const environment = testing::AddGlobalTestEnvironment(new XServerEnvironment);
 
 }  // namespace
 

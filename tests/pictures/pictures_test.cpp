@@ -86,7 +86,7 @@ TEST_F(PicturesTest, WritesEveryPictureShowingWhatItsNameSays)
     // And each half is what the program's drawing code gives for its filter
     // in that view, drawn here again by the reference tool.
     XServer server;
-    ASSERT_TRUE(StartXvfb(&server));
+    ASSERT_TRUE(StartXServer(&server));
     std::string run = dir + "/run";
     std::string frames = dir + "/frames";
     ASSERT_EQ(mkdir(run.c_str(), 0755), 0);

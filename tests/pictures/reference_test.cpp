@@ -16,7 +16,7 @@ class ReferenceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(StartXvfb(&server)) << "Xvfb did not start";
+        ASSERT_TRUE(StartXServer(&server));
         dir = MakeTempDir("reference");
         ASSERT_FALSE(dir.empty());
     }

@@ -28,9 +28,85 @@ std::vector<Window> ChildWindows(Display* display, Window parent)
     return windows;
 }
 
-static std::vector<Window> TopLevelWindows(Display* display)
+static std::vector<unsigned char> RawProperty(Display* display, Window window, const char* name, int* format)
 {
-    return ChildWindows(display, DefaultRootWindow(display));
+    Atom type = None;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned char> bytes;
+    *format = 0;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 0x10000, False, AnyPropertyType,
+                           &type, format, &items, &remaining, &data) == Success &&
+        data) {
+        // Xlib hands format-32 items over as longs.
+        size_t unit = *format == 32 ? sizeof(long) : static_cast<size_t>(*format / 8);
+        bytes.assign(data, data + items * unit);
+    }
+    if (data)
+        XFree(data);
+    return bytes;
+}
+
+std::string TextProperty(Display* display, Window window, const char* name)
+{
+    int format = 0;
+    std::vector<unsigned char> bytes = RawProperty(display, window, name, &format);
+    return format == 8 ? std::string(bytes.begin(), bytes.end()) : std::string();
+}
+
+std::vector<long> LongsProperty(Display* display, Window window, const char* name)
+{
+    int format = 0;
+    std::vector<unsigned char> bytes = RawProperty(display, window, name, &format);
+    std::vector<long> values;
+    if (format == 32) {
+        const long* longs = reinterpret_cast<const long*>(bytes.data());
+        values.assign(longs, longs + bytes.size() / sizeof(long));
+    }
+    return values;
+}
+
+Display* OpenTestDisplay(const std::string& name)
+{
+    XSetErrorHandler(IgnoreXError);
+    Display* display = nullptr;
+    WaitUntil([&] { return (display = XOpenDisplay(name.c_str())) != nullptr; }, kDefaultTimeoutMs, 50);
+    return display;
+}
+
+static bool HasWmState(Display* display, Window window)
+{
+    return !LongsProperty(display, window, "WM_STATE").empty();
+}
+
+// The client window that a window manager has put inside this frame: the
+// first window below it, breadth first, that the manager marked with
+// WM_STATE. The window itself when it is no frame.
+static Window ClientWindow(Display* display, Window frame)
+{
+    if (HasWmState(display, frame))
+        return frame;
+    std::vector<Window> level = ChildWindows(display, frame);
+    while (!level.empty()) {
+        std::vector<Window> below;
+        for (Window window : level) {
+            if (HasWmState(display, window))
+                return window;
+            std::vector<Window> children = ChildWindows(display, window);
+            below.insert(below.end(), children.begin(), children.end());
+        }
+        level.swap(below);
+    }
+    return frame;
+}
+
+std::vector<Window> TopLevelWindows(Display* display)
+{
+    std::vector<Window> windows;
+    for (Window child : ChildWindows(display, DefaultRootWindow(display)))
+        windows.push_back(ClientWindow(display, child));
+    return windows;
 }
 
 Window FindChildWindow(Display* display, Window parent, const char* name)

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// Opens the server, retrying while it comes up, with IgnoreXError as the
+// error handler; null when it does not open.
+Display* OpenTestDisplay(const std::string& name);
 // An error handler for the test's connection: the windows it asks about
 // belong to others and can vanish between two requests (the program replaces
 // its window when it sets the pixel format), which must not end the test.
@@ -20,14 +23,24 @@ int IgnoreXError(Display* display, XErrorEvent* error);
 // as. "" for none.
 std::string WindowName(Display* display, Window window);
 
+// A property of the window as text (format 8: STRING or UTF8_STRING), ""
+// for none; and as the longs of a format-32 property (CARDINAL, ATOM...),
+// none for none.
+std::string TextProperty(Display* display, Window window, const char* name);
+std::vector<long> LongsProperty(Display* display, Window window, const char* name);
+
 // The window's children, bottom first; none when it has gone.
 std::vector<Window> ChildWindows(Display* display, Window parent);
 // The child whose WM_NAME is name, 0 when there is none: a message box
 // names its button and its text's window with their texts.
 Window FindChildWindow(Display* display, Window parent, const char* name);
 
-// A top-level window (a child of the root) whose WM_NAME is name; with
-// viewable set only one that is mapped. 0 when there is none.
+// The top-level windows as their programs made them, bottom first: the
+// root's children, and under a window manager, which reparents each window
+// into a frame of its own, the window inside each frame in its place.
+std::vector<Window> TopLevelWindows(Display* display);
+// The top-level window whose WM_NAME is name; with viewable set only one
+// that is mapped. 0 when there is none.
 Window FindTopLevelWindow(Display* display, const char* name, bool viewable = true);
 // The same, polling until one appears; 0 after the timeout.
 Window WaitForTopLevelWindow(Display* display, const char* name, bool viewable = true,

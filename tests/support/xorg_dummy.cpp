@@ -73,23 +73,15 @@ static pid_t SpawnXorg(const std::string& dir, int displayFd, int otherEnd)
     _exit(127);
 }
 
-int StartXorgDummy(XorgDummy* xorg, std::string* why)
+testing::AssertionResult StartXorgDummy(XServer* server)
 {
-    // Xorg reads a config file named on the command line only for root.
-    if (geteuid() != 0) {
-        *why = "Xorg with a config file of our own needs root";
-        return 0;
-    }
     std::string dir = MakeTempDir("xorg");
-    if (dir.empty()) {
-        *why = "no temporary directory";
-        return 0;
-    }
+    if (dir.empty())
+        return testing::AssertionFailure() << "no temporary directory";
     int fds[2];
     if (!WriteTextFile(dir + "/xorg.conf", xorgConfig) || pipe(fds) != 0) {
         RemoveTree(dir);
-        *why = "cannot write the config or make a pipe";
-        return 0;
+        return testing::AssertionFailure() << "cannot write the config or make a pipe";
     }
     pid_t pid = SpawnXorg(dir, fds[1], fds[0]);
     close(fds[1]);
@@ -100,23 +92,18 @@ int StartXorgDummy(XorgDummy* xorg, std::string* why)
             kill(pid, SIGTERM);
             waitpid(pid, &status, 0);
         }
-        *why = pid < 0 ? std::string("no fork")
-             : WIFEXITED(status) && WEXITSTATUS(status) == 127
-                 ? std::string("Xorg is not installed")
-                 : "Xorg did not start:\n" + Tail(dir + "/stderr.txt") + Tail(dir + "/Xorg.log");
+        testing::AssertionResult failed = testing::AssertionFailure();
+        if (pid < 0)
+            failed << "no fork";
+        else if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+            failed << "Xorg is not installed";
+        else
+            failed << "Xorg did not start:\n" << Tail(dir + "/stderr.txt") << Tail(dir + "/Xorg.log");
         RemoveTree(dir);
-        return 0;
+        return failed;
     }
-    xorg->server.pid = pid;
-    xorg->server.name = ":" + std::to_string(number);
-    xorg->dir = dir;
-    return 1;
-}
-
-void StopXorgDummy(XorgDummy* xorg)
-{
-    StopXServer(&xorg->server);
-    if (!xorg->dir.empty())
-        RemoveTree(xorg->dir);
-    xorg->dir.clear();
+    server->pid = pid;
+    server->name = ":" + std::to_string(number);
+    server->dir = dir;
+    return testing::AssertionSuccess();
 }

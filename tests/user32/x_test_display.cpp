@@ -10,82 +10,23 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <cstdlib>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-static struct {
-    XServer server;
-    Display* display;
-    pid_t windowManager;
-} testX;
-
 namespace {
 
-bool Installed(const char* program)
-{
-    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-// A window manager is ready once it answers: asked for a window's frame,
-// it sets the frame extents on it.
-bool WaitForWindowManager(int timeoutMs)
-{
-    Display* display = testX.display;
-    XSetWindowAttributes attributes = {};
-    attributes.event_mask = PropertyChangeMask;
-    Window probe = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, CopyFromParent, InputOutput,
-                                 CopyFromParent, CWEventMask, &attributes);
-    XEvent request = {};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = probe;
-    request.xclient.message_type = TestAtom("_NET_REQUEST_FRAME_EXTENTS");
-    request.xclient.format = 32;
-    bool answered = false;
-    for (int waited = 0; waited < timeoutMs && !answered; waited += 50) {
-        XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask,
-                   &request);
-        XSync(display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        answered = !LongsProperty(probe, "_NET_FRAME_EXTENTS").empty();
-    }
-    XDestroyWindow(display, probe);
-    XSync(display, False);
-    return answered;
-}
-
-class XvfbEnvironment : public ::testing::Environment {
+// The process's server, and the test's own connection to it.
+class XTestEnvironment : public XServerEnvironment {
 public:
-    XvfbEnvironment(bool layerInProcess, const char* windowManager)
-        : layerInProcess(layerInProcess), windowManager(windowManager)
+    XTestEnvironment(bool layerInProcess, const char* windowManager)
+        : XServerEnvironment(Options(windowManager)), layerInProcess(layerInProcess)
     {
     }
 
     void SetUp() override
     {
-        if (windowManager && !Installed(windowManager))
-            GTEST_SKIP() << windowManager << " is not installed";
-        ASSERT_TRUE(StartXvfb(&testX.server));
-        setenv("DISPLAY", testX.server.name.c_str(), 1);
-        testX.display = XOpenDisplay(testX.server.name.c_str());
-        ASSERT_NE(testX.display, nullptr);
-        XSetErrorHandler(IgnoreXError);
-        if (windowManager) {
-            testX.windowManager = fork();
-            if (testX.windowManager == 0) {
-                int null = open("/dev/null", O_WRONLY);
-                dup2(null, 1);
-                dup2(null, 2);
-                execlp(windowManager, windowManager, static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            ASSERT_TRUE(WaitForWindowManager(10000)) << windowManager << " did not start";
-        }
+        XServerEnvironment::SetUp();
+        if (testing::Test::HasFatalFailure() || testing::Test::IsSkipped())
+            return;
+        display = OpenTestDisplay(server.name);
+        ASSERT_NE(display, nullptr) << "cannot open " << server.name;
         if (layerInProcess) {
             ASSERT_NE(X11Connection(), nullptr);
         }
@@ -93,82 +34,60 @@ public:
 
     void TearDown() override
     {
-        if (testX.windowManager > 0) {
-            kill(testX.windowManager, SIGTERM);
-            waitpid(testX.windowManager, nullptr, 0);
-        }
-        if (testX.display)
-            XCloseDisplay(testX.display);
-        StopXServer(&testX.server);
+        if (display)
+            XCloseDisplay(display);
+        display = nullptr;
+        XServerEnvironment::TearDown();
     }
 
+    Display* display = nullptr;
+
 private:
+    static XServerOptions Options(const char* windowManager)
+    {
+        XServerOptions options;
+        options.windowManager = windowManager;
+        return options;
+    }
+
     bool layerInProcess;
-    const char* windowManager;
 };
+
+XTestEnvironment* testX = nullptr;
 
 }  // namespace
 
 int RunXTests(int argc, char** argv, bool layerInProcess, const char* windowManager)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new XvfbEnvironment(layerInProcess, windowManager));
+    testX = new XTestEnvironment(layerInProcess, windowManager);
+    ::testing::AddGlobalTestEnvironment(testX);
     return RUN_ALL_TESTS();
 }
 
 Display* TestDisplay()
 {
-    return testX.display;
+    return testX->display;
 }
 
 const std::string& TestServerName()
 {
-    return testX.server.name;
+    return testX->server.name;
 }
 
 Atom TestAtom(const char* name)
 {
-    return XInternAtom(testX.display, name, False);
-}
-
-static std::vector<unsigned char> RawProperty(Window xid, const char* name, int* format, Atom* type)
-{
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned char> bytes;
-    *format = 0;
-    *type = None;
-    if (XGetWindowProperty(testX.display, xid, TestAtom(name), 0, 0x10000, False, AnyPropertyType, type, format,
-                           &items, &remaining, &data) == Success &&
-        data) {
-        size_t unit = *format == 32 ? sizeof(long) : static_cast<size_t>(*format / 8);
-        bytes.assign(data, data + items * unit);
-    }
-    if (data)
-        XFree(data);
-    return bytes;
+    return XInternAtom(testX->display, name, False);
 }
 
 std::string TextProperty(Window xid, const char* name)
 {
-    int format;
-    Atom type;
-    std::vector<unsigned char> bytes = RawProperty(xid, name, &format, &type);
-    return format == 8 ? std::string(bytes.begin(), bytes.end()) : std::string();
+    return TextProperty(testX->display, xid, name);
 }
 
 std::vector<long> LongsProperty(Window xid, const char* name)
 {
-    int format;
-    Atom type;
-    std::vector<unsigned char> bytes = RawProperty(xid, name, &format, &type);
-    std::vector<long> values;
-    if (format == 32) {
-        const long* longs = reinterpret_cast<const long*>(bytes.data());
-        values.assign(longs, longs + bytes.size() / sizeof(long));
-    }
-    return values;
+    return LongsProperty(testX->display, xid, name);
 }
 
 bool HasAtom(Window xid, const char* property, const char* atom)
@@ -183,18 +102,18 @@ bool HasAtom(Window xid, const char* property, const char* atom)
 XWindowAttributes Attributes(Window xid)
 {
     XWindowAttributes attributes = {};
-    XGetWindowAttributes(testX.display, xid, &attributes);
+    XGetWindowAttributes(testX->display, xid, &attributes);
     return attributes;
 }
 
 Window FindTopLevel(const char* name, int timeoutMs)
 {
-    return WaitForTopLevelWindow(testX.display, name, true, timeoutMs);
+    return WaitForTopLevelWindow(testX->display, name, true, timeoutMs);
 }
 
 void FakeKey(KeySym keysym, bool press)
 {
-    ASSERT_TRUE(SendFakeKey(testX.display, keysym, press)) << "no key for keysym " << keysym;
+    ASSERT_TRUE(SendFakeKey(testX->display, keysym, press)) << "no key for keysym " << keysym;
 }
 
 void TapKey(KeySym keysym)
@@ -205,5 +124,5 @@ void TapKey(KeySym keysym)
 
 void SetNumLock(bool on)
 {
-    ASSERT_TRUE(SetNumLock(testX.display, on)) << "NumLock " << (on ? "on" : "off");
+    ASSERT_TRUE(SetNumLock(testX->display, on)) << "NumLock " << (on ? "on" : "off");
 }
