@@ -78,8 +78,15 @@ int StartRun(const ProbeFile& probe, const char* probeLibrary, const std::string
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    // A session of its own, as a program started from the desktop has: where
+    // the scheduler shares the processor between sessions, texfilter's
+    // polling then weighs on its own share, not on the X server's and ours.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     run->spawnedNs = NowNs();
-    int failed = posix_spawn(&run->pid, exe, &actions, nullptr, argp.data(), envp.data());
+    int failed = posix_spawn(&run->pid, exe, &actions, &attributes, argp.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed) {
         run->pid = 0;
