@@ -327,10 +327,11 @@ std::string Heading(const std::string& label)
          << " runs, taken in turn with the floor's (texfilter, floor, texfilter...), with the middle half of the "
             "runs in brackets (a key's figure in a run is the median of "
          << keyPresses
-         << " presses); the ratio is that of the medians, with the middle half of the ratios of each pair. "
+         << " presses); the ratio is the median of each pair's ratio (a texfilter run over the floor's run "
+            "after it), with the middle half of those ratios in brackets. "
             "The floor is `bench/floor.cpp`: plain Xlib and GLX doing the same work. The decode rows come from "
             "`dib_bench` (4096² pictures, repetitions in random order); their floor is the figure named in the "
-            "row.\n\n";
+            "row, and their ratio is that of the medians.\n\n";
     return text.str();
 }
 

@@ -28,22 +28,26 @@ std::string FigureText(const std::vector<double>& values, double scale, const ch
     return unit[0] ? figure.insert(figure.find(' '), std::string(" ") + unit) : figure;
 }
 
-std::string RatioText(const std::vector<double>& ours, const std::vector<double>& floor)
+std::string RatioText(const std::vector<double>& ours, const std::vector<double>& floor, bool paired)
 {
-    double below = Quantile(floor, 0.5);
-    if (ours.empty() || floor.empty() || below <= 0) return "-";
+    if (!paired) {
+        double below = Quantile(floor, 0.5);
+        if (ours.empty() || below <= 0) return "-";
+        return Format("%.*f", Quantile(ours, 0.5) / below);
+    }
     std::vector<double> pairs;
     for (size_t i = 0; i < ours.size() && i < floor.size(); ++i) {
         if (floor[i] > 0) pairs.push_back(ours[i] / floor[i]);
     }
-    return Format("%.*f (%.*f-%.*f)", Quantile(ours, 0.5) / below, Quantile(pairs, 0.25), Quantile(pairs, 0.75));
+    if (pairs.empty()) return "-";
+    return Format("%.*f (%.*f-%.*f)", Quantile(pairs, 0.5), Quantile(pairs, 0.25), Quantile(pairs, 0.75));
 }
 
 TableRow CompareRow(const std::string& what, const std::vector<double>& ours, const std::vector<double>& floor,
-                    double scale, const char* unit, int decimals, const std::string& goal)
+                    double scale, const char* unit, int decimals, const std::string& goal, bool paired)
 {
     return {what, FigureText(ours, scale, unit, decimals), FigureText(floor, scale, unit, decimals),
-            RatioText(ours, floor), goal};
+            RatioText(ours, floor, paired), goal};
 }
 
 std::string MarkdownRows(const std::vector<TableRow>& rows)

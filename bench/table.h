@@ -13,10 +13,12 @@ double Quantile(std::vector<double> values, double q);
 // "12.3 ms (12.1-12.8)": the median and the quartiles, scaled.
 std::string FigureText(const std::vector<double>& values, double scale, const char* unit, int decimals);
 
-// The ratio of the medians, and the quartiles of the ratios of the runs
-// taken in the same pair (the i-th of each); "-" where the floor's median
-// is 0.
-std::string RatioText(const std::vector<double>& ours, const std::vector<double>& floor);
+// For runs taken in pairs (the i-th of each side one after the other): the
+// median and quartiles of the pairs' ratios, which a machine whose load
+// drifts during the runs shifts less than it shifts the medians. For runs
+// that are not: the ratio of the medians. "-" where the floor has nothing
+// to divide by.
+std::string RatioText(const std::vector<double>& ours, const std::vector<double>& floor, bool paired);
 
 struct TableRow {
     std::string what;
@@ -28,7 +30,7 @@ struct TableRow {
 
 // A row of the two series in the same unit, with their ratio.
 TableRow CompareRow(const std::string& what, const std::vector<double>& ours, const std::vector<double>& floor,
-                    double scale, const char* unit, int decimals, const std::string& goal);
+                    double scale, const char* unit, int decimals, const std::string& goal, bool paired = true);
 
 // The rows as one Markdown row each.
 std::string MarkdownRows(const std::vector<TableRow>& rows);
