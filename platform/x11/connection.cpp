@@ -1,17 +1,26 @@
-// The one connection to the X server and the error bracket around requests.
+// The one connection to the X server and what is kept of it: the atoms, the
+// error bracket around requests, the waits on its socket, the keyboard and
+// the pixmap formats.
 //
 // The server reports an error with the serial of the request that caused it,
 // so a bracket is a range of serials: beginning one asks nothing of the
 // server, and ending one waits for it only when the caller wants the answer
 // and some request of the range is still unanswered. One thread, one set of
 // brackets for the process; Xlib's error handler is process-wide too.
-#include "faults.h"
+#include "connection.h"
+
+#include "close_signals.h"
 #include "request_names.h"
-#include "x11_internal.h"
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
 #include <vector>
 
 namespace {
@@ -42,7 +51,16 @@ static struct {
     std::vector<Trap> open;
     std::vector<Unanswered> unanswered;
     X11Error lastTrapError;
+    X11AtomTable atoms;
 } connection;
+
+static struct {
+    bool ready;
+    unsigned int altMask;
+    unsigned int numLockMask;
+    bool namesRead;
+    char names[256][XkbKeyNameLength + 1];  // by X keycode: "AE01"; empty when the server has none
+} keyboard;
 
 static Trap* OpenTrap(Display* display)
 {
@@ -126,6 +144,37 @@ static int OnXIOError(Display*)
     std::_Exit(0);
 }
 
+// Every name in one round trip, in the order of X11AtomTable's fields.
+static void InternAtoms(Display* display)
+{
+    const char* names[] = {
+        "WM_PROTOCOLS",
+        "WM_DELETE_WINDOW",
+        "UTF8_STRING",
+        "_MOTIF_WM_HINTS",
+        "_NET_SUPPORTED",
+        "_NET_SUPPORTING_WM_CHECK",
+        "_NET_ACTIVE_WINDOW",
+        "_NET_REQUEST_FRAME_EXTENTS",
+        "_NET_FRAME_EXTENTS",
+        "_NET_WM_NAME",
+        "_NET_WM_PID",
+        "_NET_WM_STATE",
+        "_NET_WM_STATE_ABOVE",
+        "_NET_WM_STATE_FULLSCREEN",
+        "_NET_WM_WINDOW_TYPE",
+        "_NET_WM_WINDOW_TYPE_NORMAL",
+        "_NET_WM_WINDOW_TYPE_DIALOG",
+    };
+    const int count = sizeof names / sizeof names[0];
+    static_assert(sizeof(X11AtomTable) == count * sizeof(Atom), "a name for every atom");
+    Atom atoms[count] = {};
+    X11BeginTrapOn(display);
+    Status interned = XInternAtoms(display, const_cast<char**>(names), count, False, atoms);
+    if (X11EndTrapOn(display) == 0 && interned)
+        std::memcpy(&connection.atoms, atoms, sizeof atoms);
+}
+
 Display* X11Connection()
 {
     if (!connection.tried) {
@@ -133,8 +182,10 @@ Display* X11Connection()
         XSetErrorHandler(OnXError);
         XSetIOErrorHandler(OnXIOError);
         connection.display = XOpenDisplay(nullptr);
-        if (connection.display)
+        if (connection.display) {
             NoteOurs(connection.display);
+            InternAtoms(connection.display);
+        }
     }
     return connection.display;
 }
@@ -228,4 +279,122 @@ void X11EndTrapUnchecked()
 const X11Error& X11LastTrapError()
 {
     return connection.lastTrapError;
+}
+
+const X11AtomTable& X11Atoms()
+{
+    return connection.atoms;
+}
+
+// Waits until the server sends something, or timeoutMs passes (-1: no
+// limit), or with wakeOnSignal a close signal comes. Our requests are
+// flushed and input that has already arrived is taken in first: Xlib may
+// have read events off the socket during an earlier call (a flush or a
+// round trip), and a poll on the socket alone would then sleep with them
+// waiting, as a modal box did with the key meant to close it.
+static void WaitReadable(Display* display, int timeoutMs, bool wakeOnSignal)
+{
+    int queued = XQLength(display);
+    if (XEventsQueued(display, QueuedAfterFlush) > queued)
+        return;
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {X11CloseSignalFd(), POLLIN, 0}};
+    // A signal already seen is not waited for again: it waits for a window
+    // to close, and its pipe stays readable until then.
+    bool signals = wakeOnSignal && fds[1].fd >= 0 && !X11CloseSignalPending();
+    poll(fds, signals ? 2 : 1, timeoutMs);
+}
+
+int X11WaitForWindowEvent(Display* display, Window xid, int type, int timeoutMs, XEvent* event)
+{
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (XCheckTypedWindowEvent(display, xid, type, event))
+            return 1;
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (elapsed >= timeoutMs)
+            return 0;
+        WaitReadable(display, static_cast<int>(timeoutMs - elapsed), false);
+    }
+}
+
+void X11WaitForEvents(Display* display)
+{
+    if (XQLength(display) == 0)
+        WaitReadable(display, -1, true);
+}
+
+static unsigned int ModifierOf(Display* display, KeySym keysym, unsigned int fallback)
+{
+    unsigned int mask = XkbKeysymToModifiers(display, keysym);
+    return mask ? mask : fallback;
+}
+
+void X11PrepareKeyboard(Display* display)
+{
+    if (keyboard.ready)
+        return;
+    keyboard.ready = true;
+    // A held key then repeats its press alone, as on Win32, instead of a
+    // release and a press each time.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(display, True, &supported);
+    keyboard.altMask = ModifierOf(display, XK_Alt_L, Mod1Mask);
+    keyboard.numLockMask = ModifierOf(display, XK_Num_Lock, Mod2Mask);
+}
+
+void X11KeyboardMappingChanged(const XMappingEvent* event)
+{
+    XRefreshKeyboardMapping(const_cast<XMappingEvent*>(event));
+    keyboard.namesRead = false;
+    keyboard.ready = false;
+    X11PrepareKeyboard(event->display);
+}
+
+unsigned int X11AltMask()
+{
+    return keyboard.altMask;
+}
+
+unsigned int X11NumLockMask()
+{
+    return keyboard.numLockMask;
+}
+
+// The physical keys' XKB names, read once per keyboard mapping.
+const char* X11KeyName(Display* display, unsigned int keycode)
+{
+    if (!keyboard.namesRead) {
+        keyboard.namesRead = true;
+        std::memset(keyboard.names, 0, sizeof keyboard.names);
+        X11BeginTrap();
+        XkbDescPtr description = XkbGetMap(display, 0, XkbUseCoreKbd);
+        Status status = description ? XkbGetNames(display, XkbKeyNamesMask, description) : BadAlloc;
+        bool named = X11EndTrap() == 0 && status == Success && description->names && description->names->keys;
+        if (named) {
+            for (int code = description->min_key_code; code <= description->max_key_code && code < 256; ++code)
+                std::memcpy(keyboard.names[code], description->names->keys[code].name, XkbKeyNameLength);
+        }
+        if (description)
+            XkbFreeKeyboard(description, 0, True);
+    }
+    return keyboard.names[keycode & 0xFF];
+}
+
+// What a Win32 desktop of that depth reports, so a depth-24 screen or
+// visual counts as 32 bits. Xlib has the formats from the connection's
+// set-up: no request is made.
+int X11BitsPerPixel(Display* display, int depth)
+{
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+    int bits = depth;
+    for (int i = 0; i < count; ++i)
+        if (formats[i].depth == depth)
+            bits = formats[i].bits_per_pixel;
+    if (formats)
+        XFree(formats);
+    return bits;
 }

@@ -315,21 +315,6 @@ static void RestoreAtExit()
     RestoreDesktopMode();
 }
 
-// Bits per pixel for a depth: what a Win32 desktop of that depth reports, so
-// a depth-24 screen or visual counts as 32 bits.
-int X11BitsPerPixel(Display* display, int depth)
-{
-    int count = 0;
-    XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
-    int bits = depth;
-    for (int i = 0; i < count; ++i)
-        if (formats[i].depth == depth)
-            bits = formats[i].bits_per_pixel;
-    if (formats)
-        XFree(formats);
-    return bits;
-}
-
 // The screen can show a depth for which it has a visual, and the bits per
 // pixel of its own depth (32 on a depth-24 screen).
 static bool CanShowDepth(Display* display, int bits)

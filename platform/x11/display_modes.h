@@ -3,7 +3,7 @@
 #ifndef TEXFILTER_PLATFORM_X11_DISPLAY_MODES_H
 #define TEXFILTER_PLATFORM_X11_DISPLAY_MODES_H
 
-#include "x11_internal.h"
+#include "connection.h"
 
 #include <X11/extensions/Xrandr.h>
 
@@ -31,6 +31,11 @@ struct DesktopMode {
     OutputState output;
     ScreenSize screen;
 };
+
+// display_modes.cpp: takes in an event that tells of a change of the
+// screen's modes, outputs or size (1), so that the screen is read again when
+// next asked about; 0 for any other event.
+int X11ScreenEvent(const XEvent* event);
 
 // display_modes.cpp: shows the desktop mode again, on the program's
 // connection or the watcher's.

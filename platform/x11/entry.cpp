@@ -1,6 +1,8 @@
 // The process entry on Linux: what the Windows start-up code does before it
 // calls the program's WinMain.
-#include "user_internal.h"
+#include "close_signals.h"
+
+#include "../win32.h"
 
 int main()
 {

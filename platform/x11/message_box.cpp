@@ -2,10 +2,11 @@
 // icon of the type and an OK button. While it is up the program's own
 // windows go on getting their paint and other messages, but not input.
 #include "faults.h"
-#include "user_internal.h"
+#include "registry.h"
+#include "stand_in_context.h"
+#include "wm_hints.h"
 
 #include <GL/glx.h>
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -215,9 +216,7 @@ static bool CreateBoxWindows(MessageBoxRecord* box)
     X11SetFixedSize(display, box->window, x, y, layout.width, layout.height);
     X11AcceptDeleteWindow(display, box->window);
     X11SetDecorations(display, box->window, WS_CAPTION | WS_SYSMENU);
-    Atom dialog = X11Atom("_NET_WM_WINDOW_TYPE_DIALOG");
-    XChangeProperty(display, box->window, X11Atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&dialog), 1);
+    X11SetDialogType(display, box->window);
     if (box->owner)
         XSetTransientForHint(display, box->window, box->owner);
     XMapSubwindows(display, box->window);
@@ -312,8 +311,8 @@ static void OnBoxEvent(MessageBoxRecord* box, const XEvent* event)
         break;
     }
     case ClientMessage:
-        if (event->xclient.message_type == X11Atom("WM_PROTOCOLS") &&
-            static_cast<Atom>(event->xclient.data.l[0]) == X11Atom("WM_DELETE_WINDOW"))
+        if (event->xclient.message_type == X11Atoms().wmProtocols &&
+            static_cast<Atom>(event->xclient.data.l[0]) == X11Atoms().wmDeleteWindow)
             box->done = true;
         break;
     }

@@ -1,14 +1,14 @@
-// The message queue and painting: X events become window messages as they
-// are read, WM_PAINT is made when nothing else waits and a window's update
+// USER32's message queue: X events become window messages as they are
+// read, WM_PAINT is made when nothing else waits and a window's update
 // region is not empty, and the quit request comes once the queue is drained.
+#include "close_signals.h"
+#include "display_modes.h"
 #include "keymap.h"
-#include "user_internal.h"
+#include "registry.h"
 
 #include <X11/XKBlib.h>
-#include <X11/keysym.h>
 
 #include <bitset>
-#include <cstring>
 #include <cstdint>
 #include <ctime>
 #include <deque>
@@ -18,15 +18,8 @@ static struct {
     std::deque<MSG> queue;
     bool quitPosted;
     int quitCode;
-    bool keyboardReady;
-    unsigned int altMask;
-    unsigned int numLockMask;
     std::bitset<256> keysDown;  // by X keycode, to tell auto-repeat from a new press
-    bool keyNamesRead;
-    char keyNames[256][XkbKeyNameLength + 1];  // by X keycode: "AE01"; empty when the server has none
     unsigned long readAtRequest;  // the next request's serial when the connection was last read
-    X11EventHandler modalHandler;
-    void* modalContext;
 } messageQueue;
 
 static DWORD MessageTime()
@@ -47,45 +40,6 @@ static void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     messageQueue.queue.push_back(msg);
 }
 
-static unsigned int ModifierOf(Display* display, KeySym keysym, unsigned int fallback)
-{
-    unsigned int mask = XkbKeysymToModifiers(display, keysym);
-    return mask ? mask : fallback;
-}
-
-void X11PrepareKeyboard(Display* display)
-{
-    if (messageQueue.keyboardReady)
-        return;
-    messageQueue.keyboardReady = true;
-    // A held key then repeats its press alone, as on Win32, instead of a
-    // release and a press each time.
-    Bool supported = False;
-    XkbSetDetectableAutoRepeat(display, True, &supported);
-    messageQueue.altMask = ModifierOf(display, XK_Alt_L, Mod1Mask);
-    messageQueue.numLockMask = ModifierOf(display, XK_Num_Lock, Mod2Mask);
-}
-
-// The physical keys' XKB names, read once per keyboard mapping.
-static const char* KeyName(Display* display, unsigned int keycode)
-{
-    if (!messageQueue.keyNamesRead) {
-        messageQueue.keyNamesRead = true;
-        std::memset(messageQueue.keyNames, 0, sizeof messageQueue.keyNames);
-        X11BeginTrap();
-        XkbDescPtr keyboard = XkbGetMap(display, 0, XkbUseCoreKbd);
-        Status status = keyboard ? XkbGetNames(display, XkbKeyNamesMask, keyboard) : BadAlloc;
-        bool named = X11EndTrap() == 0 && status == Success && keyboard->names && keyboard->names->keys;
-        if (named) {
-            for (int code = keyboard->min_key_code; code <= keyboard->max_key_code && code < 256; ++code)
-                std::memcpy(messageQueue.keyNames[code], keyboard->names->keys[code].name, XkbKeyNameLength);
-        }
-        if (keyboard)
-            XkbFreeKeyboard(keyboard, 0, True);
-    }
-    return messageQueue.keyNames[keycode & 0xFF];
-}
-
 // The keysym the key gives in the event's group with these modifiers only:
 // the key's own level, whatever else is held or locked.
 static KeySym KeysymAtLevel(const XKeyEvent* event, unsigned int modifiers)
@@ -102,9 +56,9 @@ static void TranslateKey(HWND window, const XKeyEvent* event)
     bool press = event->type == KeyPress;
     // The code belongs to the physical key in the active layout: Shift,
     // Ctrl and Caps Lock never change it.
-    KeyOnLayout key = {KeyName(event->display, event->keycode), KeysymAtLevel(event, 0),
+    KeyOnLayout key = {X11KeyName(event->display, event->keycode), KeysymAtLevel(event, 0),
                        KeysymAtLevel(event, ShiftMask)};
-    int virtualKey = VirtualKeyFromKey(key, event->state & messageQueue.numLockMask);
+    int virtualKey = VirtualKeyFromKey(key, event->state & X11NumLockMask());
     if (!virtualKey)
         return;
     unsigned int keycode = event->keycode & 0xFF;
@@ -113,7 +67,7 @@ static void TranslateKey(HWND window, const XKeyEvent* event)
 
     // The state is the one before this event, so the Alt key's own press
     // does not show it yet; Win32 counts Alt as held for it.
-    bool alt = (event->state & messageQueue.altMask) || (press && virtualKey == VK_MENU);
+    bool alt = (event->state & X11AltMask()) || (press && virtualKey == VK_MENU);
     bool ctrl = event->state & ControlMask;
     // Alt with Ctrl is AltGr on Win32, which gives plain key messages; F10
     // alone is a system key.
@@ -137,16 +91,12 @@ static void TranslateEvent(const XEvent* event)
         return;
     if (event->type == MappingNotify) {
         // Another layout (setxkbmap), or new modifiers: read them again.
-        XRefreshKeyboardMapping(const_cast<XMappingEvent*>(&event->xmapping));
-        messageQueue.keyNamesRead = false;
-        messageQueue.keyboardReady = false;
-        X11PrepareKeyboard(event->xany.display);
+        X11KeyboardMappingChanged(&event->xmapping);
         return;
     }
     HWND window = X11FindWindow(event->xany.window);
     if (!window) {
-        if (messageQueue.modalHandler)
-            messageQueue.modalHandler(event, messageQueue.modalContext);
+        X11ForeignEvent(event);
         return;
     }
     switch (event->type) {
@@ -158,8 +108,8 @@ static void TranslateEvent(const XEvent* event)
         window->needsPaint = true;
         break;
     case ClientMessage:
-        if (event->xclient.message_type == X11Atom("WM_PROTOCOLS") &&
-            static_cast<Atom>(event->xclient.data.l[0]) == X11Atom("WM_DELETE_WINDOW"))
+        if (event->xclient.message_type == X11Atoms().wmProtocols &&
+            static_cast<Atom>(event->xclient.data.l[0]) == X11Atoms().wmDeleteWindow)
             Post(window, WM_CLOSE, 0, 0);
         break;
     case MapNotify:
@@ -171,8 +121,10 @@ static void TranslateEvent(const XEvent* event)
         window->needsPaint = false;
         break;
     case DestroyNotify:
-        if (event->xdestroywindow.window == window->xid)
-            X11WindowDestroyedElsewhere(window);
+        // Another client destroyed it: the window ends as if DestroyWindow
+        // had been called, WM_DESTROY included.
+        if (event->xdestroywindow.window == window->xid && !window->destroying)
+            X11EndWindow(window, false);
         break;
     case ConfigureNotify:
         window->clientWidth = event->xconfigure.width;
@@ -237,15 +189,23 @@ static bool Matches(HWND window, UINT message, HWND filter, UINT first, UINT las
     return (first == 0 && last == 0) || (message >= first && message <= last);
 }
 
+// Messages for a window destroyed since they were queued are dropped on
+// the way, as Win32 drops them with the window.
 static bool TakeQueued(MSG* msg, HWND filter, UINT first, UINT last, bool remove)
 {
-    for (auto queued = messageQueue.queue.begin(); queued != messageQueue.queue.end(); ++queued) {
+    auto& queue = messageQueue.queue;
+    for (auto queued = queue.begin(); queued != queue.end();) {
+        if (queued->hwnd && !X11LiveWindow(queued->hwnd)) {
+            queued = queue.erase(queued);
+            continue;
+        }
         if (Matches(queued->hwnd, queued->message, filter, first, last)) {
             *msg = *queued;
             if (remove)
-                messageQueue.queue.erase(queued);
+                queue.erase(queued);
             return true;
         }
+        ++queued;
     }
     return false;
 }
@@ -329,116 +289,4 @@ void WINAPI PostQuitMessage(int exitCode)
 {
     messageQueue.quitPosted = true;
     messageQueue.quitCode = exitCode;
-}
-
-void X11DiscardMessages(HWND window)
-{
-    auto& queue = messageQueue.queue;
-    for (auto queued = queue.begin(); queued != queue.end();)
-        queued = queued->hwnd == window ? queue.erase(queued) : queued + 1;
-}
-
-// Waits until the server sends something, or timeoutMs passes (-1: no
-// limit), or with wakeOnSignal a close signal comes. Our requests are
-// flushed and input that has already arrived is taken in first: Xlib may
-// have read events off the socket during an earlier call (a flush or a
-// round trip), and a poll on the socket alone would then sleep with them
-// waiting, as a modal box did with the key meant to close it.
-static void WaitReadable(Display* display, int timeoutMs, bool wakeOnSignal)
-{
-    int queued = XQLength(display);
-    if (XEventsQueued(display, QueuedAfterFlush) > queued)
-        return;
-    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {X11CloseSignalFd(), POLLIN, 0}};
-    // A signal already seen is not waited for again: it waits for a window
-    // to close, and its pipe stays readable until then.
-    bool signals = wakeOnSignal && fds[1].fd >= 0 && !X11CloseSignalPending();
-    poll(fds, signals ? 2 : 1, timeoutMs);
-}
-
-int X11WaitForWindowEvent(Display* display, Window xid, int type, int timeoutMs, XEvent* event)
-{
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-        if (XCheckTypedWindowEvent(display, xid, type, event))
-            return 1;
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-        if (elapsed >= timeoutMs)
-            return 0;
-        WaitReadable(display, static_cast<int>(timeoutMs - elapsed), false);
-    }
-}
-
-void X11WaitForEvents(Display* display)
-{
-    if (XQLength(display) == 0)
-        WaitReadable(display, -1, true);
-}
-
-void X11SetModalHandler(X11EventHandler handler, void* context)
-{
-    messageQueue.modalHandler = handler;
-    messageQueue.modalContext = context;
-}
-
-// Painting: the update region is kept as "not empty" per window, since the
-// program always repaints its whole client area.
-
-BOOL WINAPI UpdateWindow(HWND window)
-{
-    HWND live = X11LiveWindow(window);
-    if (!live)
-        return FALSE;
-    TakeInEvents();
-    if (live->needsPaint)
-        X11SendMessage(live, WM_PAINT, 0, 0);
-    return TRUE;
-}
-
-BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL)
-{
-    if (rect && (rect->left >= rect->right || rect->top >= rect->bottom))
-        return TRUE;
-    if (!window) {
-        // No window: all of them, as Win32 redraws the whole desktop.
-        for (const auto& each : X11AllWindows())
-            each->needsPaint = each->needsPaint || (!each->destroyed && each->mapped);
-        return TRUE;
-    }
-    HWND live = X11LiveWindow(window);
-    if (!live)
-        return FALSE;
-    // A hidden window has nothing on the screen to invalidate.
-    if (live->mapped)
-        live->needsPaint = true;
-    return TRUE;
-}
-
-HDC WINAPI BeginPaint(HWND window, PAINTSTRUCT* paint)
-{
-    HWND live = X11LiveWindow(window);
-    if (!live || !paint)
-        return nullptr;
-    // The window's own device context, given back by EndPaint, so a paint
-    // can draw and swap like any other holder of the window's DC.
-    HDC dc = GetDC(live);
-    if (!dc)
-        return nullptr;
-    *paint = {};
-    paint->hdc = dc;
-    paint->fErase = FALSE;
-    paint->rcPaint = {0, 0, live->clientWidth, live->clientHeight};
-    live->needsPaint = false;
-    return dc;
-}
-
-BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint)
-{
-    if (!paint)
-        return FALSE;
-    ReleaseDC(window, paint->hdc);
-    return TRUE;
 }

@@ -1,20 +1,14 @@
-// GDI32 and WGL over GLX: device contexts, pixel formats and rendering
-// contexts. The pixel formats are the GLX framebuffer configs that can draw
-// to a window, numbered from 1 in the server's order.
+// GDI32 and WGL over GLX: pixel formats, the swap and rendering contexts.
+// The pixel formats are the GLX framebuffer configs that can draw to a
+// window, numbered from 1 in the server's order.
 #include "faults.h"
 #include "pixel_format_choice.h"
-#include "x11_internal.h"
+#include "registry.h"
 
 #include <GL/glx.h>
 
-#include <algorithm>
 #include <unordered_set>
 #include <vector>
-
-struct HGLRC__ {
-    GLXContext context;
-    int format;
-};
 
 namespace {
 
@@ -35,23 +29,12 @@ struct ScreenVisual {
     int bitsPerPixel;
 };
 
-// A pixel format set on a window. Win32 keeps it with the window; the X
-// window id is kept too, so that a record outlives no window.
-struct WindowFormat {
-    HWND window;
-    Window xid;
-    int format;
-};
-
 }  // namespace
 
 static struct {
     bool formatsLoaded;
     std::vector<PixelFormat> formats;
     std::vector<ScreenVisual> visuals;
-    std::vector<HDC> dcs;
-    std::vector<WindowFormat> windowFormats;
-    std::vector<HGLRC> contexts;
 } wgl;
 
 static int ConfigAttribute(Display* display, GLXFBConfig config, int attribute)
@@ -215,50 +198,6 @@ static PixelFormat* FindFormat(Display* display, int index)
     return &formats[static_cast<size_t>(index) - 1];
 }
 
-static bool IsLiveDc(HDC dc)
-{
-    return dc && std::find(wgl.dcs.begin(), wgl.dcs.end(), dc) != wgl.dcs.end();
-}
-
-static bool IsLiveContext(HGLRC context)
-{
-    return context && std::find(wgl.contexts.begin(), wgl.contexts.end(), context) != wgl.contexts.end();
-}
-
-static WindowFormat* FindWindowFormat(HWND window)
-{
-    for (WindowFormat& entry : wgl.windowFormats)
-        if (entry.window == window && entry.xid == window->xid)
-            return &entry;
-    return nullptr;
-}
-
-// USER32
-
-HDC WINAPI GetDC(HWND window)
-{
-    Display* display = X11Connection();
-    if (!display || FaultInjected("GetDC") || (window && !X11LiveWindow(window)))
-        return nullptr;
-    HDC dc = new HDC__;
-    dc->window = window;
-    // Without a window: the whole screen.
-    dc->drawable = window ? window->xid : RootWindow(display, X11ScreenNumber());
-    const WindowFormat* set = window ? FindWindowFormat(window) : nullptr;
-    dc->pixelFormat = set ? set->format : 0;
-    wgl.dcs.push_back(dc);
-    return dc;
-}
-
-int WINAPI ReleaseDC(HWND window, HDC dc)
-{
-    if (!IsLiveDc(dc) || dc->window != window)
-        return 0;
-    wgl.dcs.erase(std::find(wgl.dcs.begin(), wgl.dcs.end(), dc));
-    delete dc;
-    return 1;
-}
-
 // GDI32
 
 // The formats that GLX's own chooser finds with every flag the request
@@ -307,7 +246,7 @@ static std::vector<int> Candidates(Display* display, const PIXELFORMATDESCRIPTOR
 int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request)
 {
     Display* display = X11Connection();
-    if (!display || !IsLiveDc(dc) || !request || FaultInjected("ChoosePixelFormat"))
+    if (!display || !X11IsLiveDc(dc) || !request || FaultInjected("ChoosePixelFormat"))
         return 0;
     std::vector<PixelFormat>& formats = Formats(display);
     std::vector<int> candidates = Candidates(display, *request);
@@ -324,7 +263,7 @@ int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request)
 int WINAPI DescribePixelFormat(HDC dc, int index, UINT size, PIXELFORMATDESCRIPTOR* description)
 {
     Display* display = X11Connection();
-    if (!display || !IsLiveDc(dc) || FaultInjected("DescribePixelFormat"))
+    if (!display || !X11IsLiveDc(dc) || FaultInjected("DescribePixelFormat"))
         return 0;
     int count = static_cast<int>(Formats(display).size());
     if (!description)
@@ -358,15 +297,15 @@ static bool ShowsAlike(const XWindowAttributes& window, const XVisualInfo& forma
 BOOL WINAPI SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
 {
     Display* display = X11Connection();
-    if (!display || !IsLiveDc(dc) || !dc->window || FaultInjected("SetPixelFormat"))
+    if (!display || !X11IsLiveDc(dc) || !dc->window || FaultInjected("SetPixelFormat"))
         return FALSE;
     const PixelFormat* format = FindFormat(display, index);
     const ScreenVisual* visual = format ? FormatVisual(display, *format) : nullptr;
     if (!visual)
         return FALSE;
     HWND window = dc->window;
-    if (const WindowFormat* set = FindWindowFormat(window))
-        return set->format == index;
+    if (window->pixelFormat)
+        return window->pixelFormat == index;
     XWindowAttributes attributes;
     X11BeginTrap();
     Status got = XGetWindowAttributes(display, window->xid, &attributes);
@@ -375,16 +314,8 @@ BOOL WINAPI SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
     if (!ShowsAlike(attributes, visual->info) &&
         !X11ReplaceWindowVisual(window, visual->info.visual, visual->info.depth))
         return FALSE;
-    wgl.windowFormats.erase(std::remove_if(wgl.windowFormats.begin(), wgl.windowFormats.end(),
-                                           [window](const WindowFormat& entry) { return entry.window == window; }),
-                            wgl.windowFormats.end());
-    wgl.windowFormats.push_back({window, window->xid, index});
-    for (HDC other : wgl.dcs) {
-        if (other->window == window) {
-            other->drawable = window->xid;
-            other->pixelFormat = index;
-        }
-    }
+    window->pixelFormat = index;
+    X11RefreshWindowDcs(window);
     return TRUE;
 }
 
@@ -396,7 +327,7 @@ BOOL WINAPI SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
 BOOL WINAPI SwapBuffers(HDC dc)
 {
     Display* display = X11Connection();
-    if (!display || !IsLiveDc(dc) || dc->pixelFormat == 0 || !X11LiveWindow(dc->window))
+    if (!display || !X11IsLiveDc(dc) || dc->pixelFormat == 0 || !X11LiveWindow(dc->window))
         return FALSE;
     X11BeginTrap();
     glXSwapBuffers(display, dc->drawable);
@@ -411,7 +342,7 @@ BOOL WINAPI SwapBuffers(HDC dc)
 HGLRC WINAPI wglCreateContext(HDC dc)
 {
     Display* display = X11Connection();
-    if (!display || !IsLiveDc(dc) || FaultInjected("wglCreateContext"))
+    if (!display || !X11IsLiveDc(dc) || FaultInjected("wglCreateContext"))
         return nullptr;
     const PixelFormat* format = FindFormat(display, dc->pixelFormat);
     if (!format)
@@ -426,9 +357,7 @@ HGLRC WINAPI wglCreateContext(HDC dc)
         }
         return nullptr;
     }
-    HGLRC result = new HGLRC__{context, dc->pixelFormat};
-    wgl.contexts.push_back(result);
-    return result;
+    return X11AddContext(context, dc->pixelFormat);
 }
 
 // Nothing current: GLX flushes the context that was, whose drawable may
@@ -449,7 +378,7 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context)
         return FALSE;
     if (!context)
         return ReleaseCurrent(display) ? TRUE : FALSE;
-    if (FaultInjected("wglMakeCurrent") || !IsLiveContext(context) || !IsLiveDc(dc) ||
+    if (FaultInjected("wglMakeCurrent") || !X11IsLiveContext(context) || !X11IsLiveDc(dc) ||
         dc->pixelFormat != context->format)
         return FALSE;
     X11BeginTrap();
@@ -460,14 +389,13 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context)
 BOOL WINAPI wglDeleteContext(HGLRC context)
 {
     Display* display = X11Connection();
-    if (!display || !IsLiveContext(context))
+    if (!display || !X11IsLiveContext(context))
         return FALSE;
     if (glXGetCurrentContext() == context->context)
         ReleaseCurrent(display);
     X11BeginTrap();
     glXDestroyContext(display, context->context);
     X11EndTrap();
-    wgl.contexts.erase(std::find(wgl.contexts.begin(), wgl.contexts.end(), context));
-    delete context;
+    X11RemoveContext(context);
     return TRUE;
 }

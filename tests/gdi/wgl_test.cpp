@@ -6,7 +6,7 @@
 #include "xvfb_environment.h"
 
 #include "x11/pixel_format_choice.h"
-#include "x11/x11_internal.h"
+#include "x11/registry.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>

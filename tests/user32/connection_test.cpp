@@ -4,7 +4,7 @@
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
-#include "x11_internal.h"
+#include "connection.h"
 #include "x_test_display.h"
 
 #include <X11/Xatom.h>

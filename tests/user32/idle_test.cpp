@@ -5,7 +5,7 @@
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
-#include "user_internal.h"
+#include "registry.h"
 #include "x_test_display.h"
 
 #include <cstddef>

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "polling.h"
-#include "user_internal.h"
+#include "registry.h"
 #include "xclient.h"
 #include "x_test_display.h"
 

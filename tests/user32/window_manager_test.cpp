@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "polling.h"
-#include "user_internal.h"
+#include "registry.h"
 #include "x_test_display.h"
 
 #include <X11/Xutil.h>

@@ -3,7 +3,7 @@
 
 #include "x_test_display.h"
 
-#include "x11_internal.h"
+#include "connection.h"
 #include "xclient.h"
 #include "xserver.h"
 

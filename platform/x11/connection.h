@@ -1,7 +1,14 @@
-// What the files of the X11 layer share: the server connection, the bracket
-// around X requests that may fail, and the records behind the handles.
-#ifndef TEXFILTER_PLATFORM_X11_INTERNAL_H
-#define TEXFILTER_PLATFORM_X11_INTERNAL_H
+// The bottom of the X11 layer, what every other file of it shares: the one
+// connection to the server, the atoms interned on it, the bracket around
+// requests that may fail, the waits on its socket, the keyboard's state and
+// the bits per pixel of a depth. It knows nothing of windows, messages or
+// contexts.
+//
+// The process has one thread, and every file of the layer keeps its state in
+// plain process-wide records: nothing here locks, and no call may be made
+// from a signal handler or another thread.
+#ifndef TEXFILTER_PLATFORM_X11_CONNECTION_H
+#define TEXFILTER_PLATFORM_X11_CONNECTION_H
 
 #include "../win32.h"
 
@@ -11,6 +18,29 @@
 // A failed open is not retried.
 Display* X11Connection();
 int X11ScreenNumber();
+
+// The atoms the layer names, interned in one request when the connection is
+// opened; all None without a connection.
+struct X11AtomTable {
+    Atom wmProtocols;
+    Atom wmDeleteWindow;
+    Atom utf8String;
+    Atom motifWmHints;
+    Atom netSupported;
+    Atom netSupportingWmCheck;
+    Atom netActiveWindow;
+    Atom netRequestFrameExtents;
+    Atom netFrameExtents;
+    Atom netWmName;
+    Atom netWmPid;
+    Atom netWmState;
+    Atom netWmStateAbove;
+    Atom netWmStateFullscreen;
+    Atom netWmWindowType;
+    Atom netWmWindowTypeNormal;
+    Atom netWmWindowTypeDialog;
+};
+const X11AtomTable& X11Atoms();
 
 // Brackets X requests that may fail. X11BeginTrap() marks where the bracket
 // starts and asks nothing of the server; X11EndTrap() returns the error code
@@ -48,49 +78,23 @@ struct X11Error {
 // program's connection.
 const X11Error& X11LastTrapError();
 
-// Takes in an event that tells of a change of the screen's modes, outputs or
-// size (1), so that the screen is read again when next asked about; 0 for
-// any other event. display_modes.cpp.
-int X11ScreenEvent(const XEvent* event);
+// Waits up to timeoutMs for an event of this type on this window and takes
+// it from the queue, leaving the others; 1 when it came.
+int X11WaitForWindowEvent(Display* display, Window xid, int type, int timeoutMs, XEvent* event);
+// Blocks until the server has sent something, or a close signal comes.
+void X11WaitForEvents(Display* display);
+
+// The keyboard as the program's connection sees it: set up once a window
+// exists, and read again after a MappingNotify (another layout).
+void X11PrepareKeyboard(Display* display);
+void X11KeyboardMappingChanged(const XMappingEvent* event);
+unsigned int X11AltMask();
+unsigned int X11NumLockMask();
+// The XKB name of the physical key ("AE01"); empty when the server has none.
+const char* X11KeyName(Display* display, unsigned int keycode);
 
 // Bits per pixel of a depth's pixmap format (32 for depth 24): the colour
 // depth a Win32 desktop would report.
 int X11BitsPerPixel(Display* display, int depth);
-
-// The record behind an HWND. Owned by the window code (window.cpp).
-struct HWND__ {
-    Window xid;
-    WNDPROC proc;
-    DWORD style;
-    DWORD exStyle;
-    int clientWidth;
-    int clientHeight;
-    bool mapped;
-    bool needsPaint;  // the update region is not empty
-    bool destroying;  // inside DestroyWindow, while WM_DESTROY is sent
-    bool destroyed;
-    int x;  // the outer top-left asked for, kept to recreate the X window
-    int y;
-    Colormap colormap;  // ours to free, for a visual other than the default
-};
-
-// The record behind an HDC: a window's drawable and the pixel format set on
-// it. Owned by the GDI/WGL code (wgl.cpp).
-struct HDC__ {
-    HWND window;
-    Window drawable;
-    int pixelFormat;  // 0 until SetPixelFormat
-};
-
-// Live windows, by X window (null for one that is not ours) and by handle
-// (null unless it is ours and not destroyed).
-HWND X11FindWindow(Window xid);
-HWND X11LiveWindow(HWND window);
-
-// Gives a window a new X window of this visual and depth, with the same
-// geometry, properties, event selection and map state, keeping the HWND.
-// SetPixelFormat needs it because X fixes a window's visual at creation,
-// while Win32 sets the pixel format afterwards. 1 on success.
-int X11ReplaceWindowVisual(HWND window, Visual* visual, int depth);
 
 #endif

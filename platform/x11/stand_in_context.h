@@ -1,0 +1,10 @@
+// A context to make current when none is, for OpenGL and GLU calls made
+// after the program's own context was deleted under it.
+#ifndef TEXFILTER_PLATFORM_X11_STAND_IN_CONTEXT_H
+#define TEXFILTER_PLATFORM_X11_STAND_IN_CONTEXT_H
+
+// Makes a throw-away context current when none is, so that those calls do
+// no harm.
+void X11MakeStandInContextCurrent();
+
+#endif
