@@ -38,8 +38,7 @@ protected:
 
     void ExpectLog(const std::vector<std::string>& expected)
     {
-        std::string why;
-        EXPECT_TRUE(LogMatchesStartup(ReadLog(), expected, &why)) << why << Diagnostics();
+        EXPECT_TRUE(LogMatchesStartup(ReadLog(), expected)) << Diagnostics();
     }
 };
 

@@ -57,8 +57,7 @@ TEST_P(FullscreenModeTest, SwitchesForTheRunAndBackAtExit)
     char required[80];
     std::snprintf(required, sizeof required, "%d*%d 32 bpp zbuffer=0 stencil=0 fullscreen", size.width,
                   size.height);
-    std::string why;
-    EXPECT_TRUE(LogMatchesStartup(ReadLog(), StartupLog(IniPath(), required, true), &why)) << why << Diagnostics();
+    EXPECT_TRUE(LogMatchesStartup(ReadLog(), StartupLog(IniPath(), required, true))) << Diagnostics();
 }
 
 // 1024x768 is the size the screen has already: nothing changes.

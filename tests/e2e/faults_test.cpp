@@ -39,10 +39,9 @@ TEST_P(FaultTest, StartStopsAtTheFailingStep)
         EXPECT_TRUE(EndsWith(log, tail)) << Diagnostics();
     }
 
-    std::string why;
     std::vector<std::string> expected =
         FailedStartupLog(StartupLog(RealPath(runDir) + "\\main.ini", kRequired, false), c.lastStep, c.contextExists);
-    EXPECT_TRUE(LogMatchesStartup(log, expected, &why)) << why << Diagnostics();
+    EXPECT_TRUE(LogMatchesStartup(log, expected)) << Diagnostics();
     EXPECT_EQ(FindTopLevelWindow(display, "OpenGL Test"), 0u) << "a failed start shows no window";
 }
 
@@ -84,10 +83,9 @@ protected:
         ASSERT_NE(window, 0u) << Diagnostics();
         SendDeleteWindow(display, window);
         EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
-        std::string why;
         EXPECT_TRUE(
-            LogMatchesStartup(ReadLog(), StartupLog(RealPath(runDir) + "\\main.ini", kRequired, false), &why))
-            << why << Diagnostics();
+            LogMatchesStartup(ReadLog(), StartupLog(RealPath(runDir) + "\\main.ini", kRequired, false)))
+            << Diagnostics();
     }
 };
 

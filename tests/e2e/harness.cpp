@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,22 +127,18 @@ static std::string Shown(const std::string& line)
     return "\"" + shown + "\"";
 }
 
-int LinesMatch(const std::vector<std::string>& lines, const std::vector<std::string>& patterns, std::string* why)
+testing::AssertionResult LinesMatch(const std::vector<std::string>& lines, const std::vector<std::string>& patterns)
 {
     size_t count = std::max(lines.size(), patterns.size());
     for (size_t n = 0; n < count; ++n) {
         if (n < lines.size() && n < patterns.size() && LineMatches(patterns[n], lines[n]))
             continue;
-        if (why) {
-            std::ostringstream out;
-            out << "line " << n + 1 << ": expected "
-                << (n < patterns.size() ? Shown(patterns[n]) : std::string("the end of the log")) << ", got "
-                << (n < lines.size() ? Shown(lines[n]) : std::string("the end of the log"));
-            *why = out.str();
-        }
-        return 0;
+        return testing::AssertionFailure()
+               << "line " << n + 1 << ": expected "
+               << (n < patterns.size() ? Shown(patterns[n]) : std::string("the end of the log")) << ", got "
+               << (n < lines.size() ? Shown(lines[n]) : std::string("the end of the log"));
     }
-    return 1;
+    return testing::AssertionSuccess();
 }
 
 int EndsWith(const std::string& text, const std::string& tail)

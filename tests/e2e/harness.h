@@ -58,10 +58,9 @@ std::vector<std::string> SplitLines(const std::string& text);
 // A printf-style pattern against one line: %d matches a signed integer,
 // %f a decimal number, %s any text (also empty); the rest must be equal.
 int LineMatches(const std::string& pattern, const std::string& line);
-// Each pattern against the line at the same place; on a mismatch *why names
-// the first line that differs.
-int LinesMatch(const std::vector<std::string>& lines, const std::vector<std::string>& patterns,
-               std::string* why = nullptr);
+// Each pattern against the line at the same place; a failure names the
+// first line that differs.
+testing::AssertionResult LinesMatch(const std::vector<std::string>& lines, const std::vector<std::string>& patterns);
 // 1 when text ends exactly with tail.
 int EndsWith(const std::string& text, const std::string& tail);
 

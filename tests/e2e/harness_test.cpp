@@ -41,11 +41,11 @@ TEST(LogPatterns, SplitKeepsLineFeedsAndAnUnfinishedLine)
     EXPECT_EQ(SplitLines("a\n\nrest"), (std::vector<std::string>{"a\n", "\n", "rest"}));
     EXPECT_TRUE(SplitLines("").empty());
 
-    std::string why;
-    EXPECT_TRUE(LinesMatch({"x=1\n", "y\n"}, {"x=%d\n", "y\n"}, &why)) << why;
-    EXPECT_FALSE(LinesMatch({"x=1\n"}, {"x=%d\n", "y\n"}, &why));
-    EXPECT_NE(why.find("line 2"), std::string::npos) << why;
-    EXPECT_FALSE(LinesMatch({"x=1\n", "y\n"}, {"x=%d\n"}, &why));
+    EXPECT_TRUE(LinesMatch({"x=1\n", "y\n"}, {"x=%d\n", "y\n"}));
+    testing::AssertionResult shorter = LinesMatch({"x=1\n"}, {"x=%d\n", "y\n"});
+    EXPECT_FALSE(shorter);
+    EXPECT_NE(std::string(shorter.message()).find("line 2"), std::string::npos) << shorter.message();
+    EXPECT_FALSE(LinesMatch({"x=1\n", "y\n"}, {"x=%d\n"}));
 }
 
 TEST(LogPatterns, ChosenFormatParses)

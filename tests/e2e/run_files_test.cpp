@@ -160,9 +160,8 @@ TEST_P(ConfigFileTest, ReadsWhatIsThereAndStartsAtOnce)
     ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
     ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
     ExpectWindowAndClose(c.width, c.height);
-    std::string why;
-    EXPECT_TRUE(LogMatchesStartup(ReadLog(), StartupLog(RealPath(runDir) + "\\main.ini", c.required, false), &why))
-        << why << Diagnostics();
+    EXPECT_TRUE(LogMatchesStartup(ReadLog(), StartupLog(RealPath(runDir) + "\\main.ini", c.required, false)))
+        << Diagnostics();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -65,7 +65,7 @@ std::vector<std::string> FailedStartupLog(const std::vector<std::string>& startu
 
 // The anisotropy detection and the picture write a few lines whose order
 // and values are the scene's business; here only their shape counts.
-static int SceneLinesHaveTheirShape(const std::vector<std::string>& lines, std::string* why)
+static testing::AssertionResult SceneLinesHaveTheirShape(const std::vector<std::string>& lines)
 {
     static const char* const shapes[] = {
         "MAX anisotropy: %d\n",
@@ -74,45 +74,39 @@ static int SceneLinesHaveTheirShape(const std::vector<std::string>& lines, std::
         "Using anisotropy level: %f\n",
         "WARNING ! Texture was not loaded...\n",
     };
-    if (lines.empty() || !LineMatches("Supported extensions: %s\n", lines[0])) {
-        *why = "the scene set-up does not begin with the extension string";
-        return 0;
-    }
+    if (lines.empty() || !LineMatches("Supported extensions: %s\n", lines[0]))
+        return testing::AssertionFailure() << "the scene set-up does not begin with the extension string";
     for (size_t n = 1; n < lines.size(); ++n) {
         bool known = std::any_of(std::begin(shapes), std::end(shapes),
                                  [&](const char* shape) { return LineMatches(shape, lines[n]); });
-        if (!known) {
-            *why = "unexpected scene set-up line: " + lines[n];
-            return 0;
-        }
+        if (!known)
+            return testing::AssertionFailure() << "unexpected scene set-up line: " << lines[n];
     }
-    return 1;
+    return testing::AssertionSuccess();
 }
 
-int LogMatchesStartup(const std::string& log, const std::vector<std::string>& expected, std::string* why)
+testing::AssertionResult LogMatchesStartup(const std::string& log, const std::vector<std::string>& expected)
 {
     std::vector<std::string> lines = SplitLines(log);
     auto scene = std::find(expected.begin(), expected.end(), std::string(kSceneSetUpLines));
     if (scene == expected.end())
-        return LinesMatch(lines, expected, why);
+        return LinesMatch(lines, expected);
 
     // The scene's lines run from after the heading before them to the
     // line that follows them in the list.
     std::vector<std::string> before(expected.begin(), scene);
     std::vector<std::string> after(scene + 1, expected.end());
-    if (lines.size() < before.size() + after.size() + 1) {
-        *why = "the log is too short: " + std::to_string(lines.size()) + " lines";
-        return 0;
-    }
+    if (lines.size() < before.size() + after.size() + 1)
+        return testing::AssertionFailure() << "the log is too short: " << lines.size() << " lines";
     std::vector<std::string> head(lines.begin(), lines.begin() + static_cast<long>(before.size()));
     std::vector<std::string> tail(lines.end() - static_cast<long>(after.size()), lines.end());
     std::vector<std::string> middle(lines.begin() + static_cast<long>(before.size()),
                                     lines.end() - static_cast<long>(after.size()));
-    if (!LinesMatch(head, before, why))
-        return 0;
-    if (!LinesMatch(tail, after, why)) {
-        *why = "after the scene set-up, " + *why;
-        return 0;
-    }
-    return SceneLinesHaveTheirShape(middle, why);
+    testing::AssertionResult headMatches = LinesMatch(head, before);
+    if (!headMatches)
+        return headMatches;
+    testing::AssertionResult tailMatches = LinesMatch(tail, after);
+    if (!tailMatches)
+        return testing::AssertionFailure() << "after the scene set-up, " << tailMatches.message();
+    return SceneLinesHaveTheirShape(middle);
 }

@@ -3,6 +3,8 @@
 #ifndef TEXFILTER_TESTS_E2E_STARTUP_LOG_H
 #define TEXFILTER_TESTS_E2E_STARTUP_LOG_H
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -19,7 +21,7 @@ std::vector<std::string> StartupLog(const std::string& iniPath, const std::strin
 // when a rendering context existed, "...deleting OGLRC\n".
 std::vector<std::string> FailedStartupLog(const std::vector<std::string>& startup, const std::string& lastStep,
                                           bool contextExists);
-// The log against such a list; *why (not null) names the first difference.
-int LogMatchesStartup(const std::string& log, const std::vector<std::string>& expected, std::string* why);
+// The log against such a list; a failure names the first difference.
+testing::AssertionResult LogMatchesStartup(const std::string& log, const std::vector<std::string>& expected);
 
 #endif

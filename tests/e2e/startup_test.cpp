@@ -70,8 +70,7 @@ protected:
     void ExpectLog(const std::vector<std::string>& expected)
     {
         std::string log = ReadLog();
-        std::string why;
-        EXPECT_TRUE(LogMatchesStartup(log, expected, &why)) << why << Diagnostics();
+        EXPECT_TRUE(LogMatchesStartup(log, expected)) << Diagnostics();
         EXPECT_EQ(log.find('\r'), std::string::npos) << "lines end in a bare line feed";
     }
 

@@ -42,12 +42,9 @@ TEST_P(UnloadablePicture, ShowsTheErrorBoxAndDrawsWhiteQuads)
 
     std::vector<std::string> lines = SplitLines(ReadLog());
     ASSERT_GE(lines.size(), 3u) << ReadLog();
-    std::string why;
     EXPECT_TRUE(LinesMatch({lines.end() - 3, lines.end()},
                            {"MAX Texture side size for this card: %d\n", "WARNING ! Texture was not loaded...\n",
-                            "===System initialization finished\n"},
-                           &why))
-        << why;
+                            "===System initialization finished\n"}));
 
     for (double centre : {kLeftQuad, kRightQuad}) {
         ScreenRect quad = ProjectFacingQuad(View(), centre);

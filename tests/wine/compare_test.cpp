@@ -216,8 +216,7 @@ TEST_F(CompareTest, WindowedStartFailsAtTheModeChangeUnderWine)
     for (auto line = linuxLines.begin(); line != cds + 1; ++line)
         failed += *line;
     failed += "===FAILED\nCleaning up & exit\n";
-    std::string why;
-    EXPECT_TRUE(LogsAgree(failed, logs[kWindowsBuild], runDir, &why)) << why;
+    EXPECT_TRUE(LogsAgree(failed, logs[kWindowsBuild], runDir));
     EXPECT_TRUE(EndsWith(logs[kWindowsBuild], "...using current desktop resolution\n...calling CDS\n===FAILED\n"
                                               "Cleaning up & exit\n"));
 }

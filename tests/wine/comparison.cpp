@@ -63,46 +63,39 @@ std::string Shown(const std::string& line)
 
 }  // namespace
 
-int LogsAgree(const std::string& linuxLog, const std::string& wineLog, const std::string& runDir, std::string* why)
+testing::AssertionResult LogsAgree(const std::string& linuxLog, const std::string& wineLog, const std::string& runDir)
 {
     const std::vector<std::string> linuxLines = SplitLines(linuxLog), wineLines = SplitLines(wineLog);
     const std::string linuxPath = RealPath(runDir) + "\\main.ini";
     const std::string winePath = WinePath(RealPath(runDir)) + "\\main.ini";
     for (size_t n = 0; n < std::max(linuxLines.size(), wineLines.size()); ++n) {
-        std::string at = "line " + std::to_string(n + 1) + ": ";
-        if (n >= linuxLines.size() || n >= wineLines.size()) {
-            *why = at + (n >= linuxLines.size() ? "the Linux log has ended, the Wine log goes on with " +
-                                                      Shown(wineLines[n])
-                                                : "the Wine log has ended, the Linux log goes on with " +
-                                                      Shown(linuxLines[n]));
-            return 0;
-        }
+        const std::string at = "line " + std::to_string(n + 1) + ": ";
+        if (n >= linuxLines.size())
+            return testing::AssertionFailure() << at << "the Linux log has ended, the Wine log goes on with "
+                                               << Shown(wineLines[n]);
+        if (n >= wineLines.size())
+            return testing::AssertionFailure() << at << "the Wine log has ended, the Linux log goes on with "
+                                               << Shown(linuxLines[n]);
         const std::string& linuxLine = linuxLines[n];
         const std::string& wineLine = wineLines[n];
         if (Begins(linuxLine, kPathLine) && Begins(wineLine, kPathLine)) {
-            if (linuxLine != kPathLine + linuxPath + "\n" || wineLine != kPathLine + winePath + "\n") {
-                *why = at + "the paths tried should be " + linuxPath + " and " + winePath + ": " +
-                       Shown(linuxLine) + ", " + Shown(wineLine);
-                return 0;
-            }
+            if (linuxLine != kPathLine + linuxPath + "\n" || wineLine != kPathLine + winePath + "\n")
+                return testing::AssertionFailure() << at << "the paths tried should be " << linuxPath << " and "
+                                                   << winePath << ": " << Shown(linuxLine) << ", " << Shown(wineLine);
         } else if (Begins(linuxLine, kFormatLine) && Begins(wineLine, kFormatLine)) {
-            if (WithoutFormatNumber(linuxLine) != WithoutFormatNumber(wineLine)) {
-                *why = at + "another format granted: " + Shown(linuxLine) + " under Linux, " + Shown(wineLine) +
-                       " under Wine";
-                return 0;
-            }
+            if (WithoutFormatNumber(linuxLine) != WithoutFormatNumber(wineLine))
+                return testing::AssertionFailure() << at << "another format granted: " << Shown(linuxLine)
+                                                   << " under Linux, " << Shown(wineLine) << " under Wine";
         } else if (Begins(linuxLine, kExtensionLine) && Begins(wineLine, kExtensionLine)) {
             std::string difference = ExtensionDifference(linuxLine, wineLine);
-            if (!difference.empty()) {
-                *why = at + "the extension strings differ:" + difference;
-                return 0;
-            }
+            if (!difference.empty())
+                return testing::AssertionFailure() << at << "the extension strings differ:" << difference;
         } else if (linuxLine != wineLine) {
-            *why = at + Shown(linuxLine) + " under Linux, " + Shown(wineLine) + " under Wine";
-            return 0;
+            return testing::AssertionFailure() << at << Shown(linuxLine) << " under Linux, " << Shown(wineLine)
+                                               << " under Wine";
         }
     }
-    return 1;
+    return testing::AssertionSuccess();
 }
 
 std::string ImageDifference(const ScreenImage& expected, const ScreenImage& actual)

@@ -11,10 +11,9 @@
 // may differ: the path of main.ini (the Linux path and the Windows one of
 // the same run directory, each checked), the pixel-format number, and in
 // the extension string Wine's WGL names, which its OpenGL adds to the
-// driver's; the extension string is compared as a set of words. 1 when they
-// agree; *why names the first difference otherwise.
-int LogsAgree(const std::string& linuxLog, const std::string& wineLog, const std::string& runDir,
-              std::string* why);
+// driver's; the extension string is compared as a set of words. A failure
+// names the first difference.
+testing::AssertionResult LogsAgree(const std::string& linuxLog, const std::string& wineLog, const std::string& runDir);
 
 // "" when the images are equal, else how they differ: the number of pixels,
 // the box around them and the first one.

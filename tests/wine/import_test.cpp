@@ -23,24 +23,20 @@ std::string Trimmed(std::string text)
     return text;
 }
 
-int ReadImports(const WindowsBuild& build, Imports* imports, std::string* why)
+testing::AssertionResult ReadImports(const WindowsBuild& build, Imports* imports)
 {
     std::string command = build.objdump + " -p '" + build.exe + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        *why = "cannot run " + command;
-        return 0;
-    }
+    if (!pipe)
+        return testing::AssertionFailure() << "cannot run " << command;
     std::string output;
     char chunk[4096];
     size_t got = 0;
     while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
         output.append(chunk, got);
     int status = pclose(pipe);
-    if (status != 0) {
-        *why = command + " failed: " + output.substr(0, 500);
-        return 0;
-    }
+    if (status != 0)
+        return testing::AssertionFailure() << command << " failed: " << output.substr(0, 500);
     for (const std::string& line : SplitLines(output)) {
         const std::string formatMark = "file format ", dllMark = "DLL Name: ";
         size_t format = line.find(formatMark);
@@ -53,15 +49,14 @@ int ReadImports(const WindowsBuild& build, Imports* imports, std::string* why)
         std::transform(dll.begin(), dll.end(), dll.begin(), ::toupper);
         imports->dlls.insert(dll);
     }
-    return 1;
+    return testing::AssertionSuccess();
 }
 
 TEST(WindowsBuildTest, ImportsOnlyTheSystemsDlls)
 {
     const WindowsBuild& build = ThisWindowsBuild();
     Imports imports;
-    std::string why;
-    ASSERT_TRUE(ReadImports(build, &imports, &why)) << why << " (make windows builds " << build.exe << ")";
+    ASSERT_TRUE(ReadImports(build, &imports)) << "make windows builds " << build.exe;
     EXPECT_EQ(imports.format, build.arch == "win64" ? "pei-x86-64" : "pei-i386");
 
     const std::set<std::string> system = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL",

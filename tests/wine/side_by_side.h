@@ -52,7 +52,7 @@ protected:
         ASSERT_FALSE(runPrefix.empty()) << "no Wine prefix named in " << windows.prefixRecord
                                         << ": the run's setup (prefix.sh create) did not make one";
         prefix = this->testDir + "/prefix";
-        ASSERT_TRUE(ClonePrefix(runPrefix, prefix, &why)) << why;
+        ASSERT_TRUE(ClonePrefix(runPrefix, prefix));
     }
 
     void TearDown() override
@@ -150,8 +150,7 @@ protected:
         if (build == kLinuxBuild) {
             seen = ReadBoxFromX(this->display, box);
         } else {
-            std::string why;
-            ASSERT_TRUE(ReadBoxUnderWine(ThisWindowsBuild(), prefix, this->server.name, caption, &seen, &why)) << why;
+            ASSERT_TRUE(ReadBoxUnderWine(ThisWindowsBuild(), prefix, this->server.name, caption, &seen));
         }
         BoxTexts sorted = expected;
         std::sort(sorted.texts.begin(), sorted.texts.end());
@@ -162,8 +161,7 @@ protected:
 
     void ExpectLogsAgree()
     {
-        std::string why;
-        EXPECT_TRUE(LogsAgree(logs[kLinuxBuild], logs[kWindowsBuild], this->runDir, &why)) << why;
+        EXPECT_TRUE(LogsAgree(logs[kLinuxBuild], logs[kWindowsBuild], this->runDir));
     }
 
     std::string prefix;  // the test's own Wine prefix

@@ -39,7 +39,7 @@ static bool SharedFile(const fs::path& path)
     return extension == ".dll" || extension == ".exe" || extension == ".nls";
 }
 
-int ClonePrefix(const std::string& prefix, const std::string& clone, std::string* why)
+testing::AssertionResult ClonePrefix(const std::string& prefix, const std::string& clone)
 {
     std::error_code error;
     fs::create_directory(clone, error);
@@ -61,16 +61,12 @@ int ClonePrefix(const std::string& prefix, const std::string& clone, std::string
         } else {
             fs::copy_file(from, to, error);
         }
-        if (error) {
-            *why = "cannot clone " + from.string() + ": " + error.message();
-            return 0;
-        }
+        if (error)
+            return testing::AssertionFailure() << "cannot clone " << from.string() << ": " << error.message();
     }
-    if (error) {
-        *why = "cannot read the prefix " + prefix + ": " + error.message();
-        return 0;
-    }
-    return 1;
+    if (error)
+        return testing::AssertionFailure() << "cannot read the prefix " << prefix << ": " << error.message();
+    return testing::AssertionSuccess();
 }
 
 std::vector<std::string> WineEnvironment(const std::string& prefix)
@@ -122,14 +118,12 @@ static std::string Unescape(const std::string& text)
     return plain;
 }
 
-int ReadBoxUnderWine(const WindowsBuild& build, const std::string& prefix, const std::string& display,
-                     const std::string& caption, BoxTexts* box, std::string* why)
+testing::AssertionResult ReadBoxUnderWine(const WindowsBuild& build, const std::string& prefix,
+                                          const std::string& display, const std::string& caption, BoxTexts* box)
 {
     std::string dir = MakeTempDir("box-texts");
-    if (dir.empty()) {
-        *why = "no temporary directory";
-        return 0;
-    }
+    if (dir.empty())
+        return testing::AssertionFailure() << "no temporary directory";
     ProgramProcess reader;
     int exitCode = -1;
     if (StartCommand(&reader, {kTimeout, "60", build.loader, build.boxTexts, caption}, dir, display.c_str(),
@@ -137,10 +131,9 @@ int ReadBoxUnderWine(const WindowsBuild& build, const std::string& prefix, const
         exitCode = WaitForExit(&reader, 70000);
     std::string output = ReadTextFile(dir + "/output");
     RemoveTree(dir);
-    if (exitCode != 0) {
-        *why = "box_texts.exe " + caption + " exited with " + std::to_string(exitCode) + ": " + output;
-        return 0;
-    }
+    if (exitCode != 0)
+        return testing::AssertionFailure() << "box_texts.exe " << caption << " exited with " << exitCode << ": "
+                                           << output;
     *box = BoxTexts();
     std::istringstream lines(output);
     std::string line;
@@ -153,7 +146,7 @@ int ReadBoxUnderWine(const WindowsBuild& build, const std::string& prefix, const
             box->texts.push_back(Unescape(line.substr(5)));
     }
     std::sort(box->texts.begin(), box->texts.end());
-    return 1;
+    return testing::AssertionSuccess();
 }
 
 BoxTexts ReadBoxFromX(Display* display, Window window)

@@ -32,8 +32,8 @@ std::string RunPrefix(const WindowsBuild& build);
 
 // Makes `clone` a prefix of its own with the contents of `prefix`. Wine's
 // binaries and locale tables, which it only reads, are hard links where the
-// file system allows it; everything else is copied. 1 on success.
-int ClonePrefix(const std::string& prefix, const std::string& clone, std::string* why);
+// file system allows it; everything else is copied.
+testing::AssertionResult ClonePrefix(const std::string& prefix, const std::string& clone);
 // The variables of a run in the prefix.
 std::vector<std::string> WineEnvironment(const std::string& prefix);
 // Ends the prefix's server and with it every process still running in it.
@@ -52,9 +52,9 @@ struct BoxTexts {
 std::ostream& operator<<(std::ostream& out, const BoxTexts& box);
 
 // Through Win32, with box_texts.exe in the prefix of the program that shows
-// the box. 1 on success, with the reason in *why otherwise.
-int ReadBoxUnderWine(const WindowsBuild& build, const std::string& prefix, const std::string& display,
-                     const std::string& caption, BoxTexts* box, std::string* why);
+// the box.
+testing::AssertionResult ReadBoxUnderWine(const WindowsBuild& build, const std::string& prefix,
+                                          const std::string& display, const std::string& caption, BoxTexts* box);
 // Through X: the box window's name and those of its children.
 BoxTexts ReadBoxFromX(Display* display, Window box);
 
