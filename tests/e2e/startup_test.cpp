@@ -76,26 +76,31 @@ protected:
 
     // The client area has the expected size, and the window is where the
     // program put it: on the bare server the client area's corner, under a
-    // window manager that of the frame around it (a frame the manager may
-    // move into place after the window is mapped).
+    // window manager that of the frame around it.
     void ExpectPlacedWindow(Window window, const WindowGeometry& expected)
     {
-        WindowGeometry placed;
-        WaitUntil(
-            [&] {
-                placed = GetWindowGeometry(display, window);
-                std::vector<long> frame = LongsProperty(display, window, "_NET_FRAME_EXTENTS");
-                if (frame.size() == 4) {
-                    placed.x -= static_cast<int>(frame[0]);
-                    placed.y -= static_cast<int>(frame[2]);
-                }
-                return placed.x == expected.x && placed.y == expected.y;
-            },
-            kDefaultTimeoutMs);
-        EXPECT_EQ(placed.x, expected.x);
-        EXPECT_EQ(placed.y, expected.y);
-        EXPECT_EQ(placed.width, expected.width);
-        EXPECT_EQ(placed.height, expected.height);
+        auto placed = [&] {
+            WindowGeometry geometry = GetWindowGeometry(display, window);
+            std::vector<long> frame = LongsProperty(display, window, "_NET_FRAME_EXTENTS");
+            if (manager == kUnderOpenbox && frame.size() == 4) {
+                geometry.x -= static_cast<int>(frame[0]);
+                geometry.y -= static_cast<int>(frame[2]);
+            }
+            return geometry;
+        };
+        // The manager may move the frame into place after the window is mapped.
+        if (manager == kUnderOpenbox)
+            WaitUntil(
+                [&] {
+                    WindowGeometry now = placed();
+                    return now.x == expected.x && now.y == expected.y;
+                },
+                kDefaultTimeoutMs);
+        WindowGeometry geometry = placed();
+        EXPECT_EQ(geometry.x, expected.x);
+        EXPECT_EQ(geometry.y, expected.y);
+        EXPECT_EQ(geometry.width, expected.width);
+        EXPECT_EQ(geometry.height, expected.height);
     }
 
     std::string IniPath() const { return RealPath(runDir) + "\\main.ini"; }
