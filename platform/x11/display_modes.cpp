@@ -8,7 +8,10 @@
 // (its events reach us through the message queue, or are looked for when
 // the screen is asked about) or we change it ourselves.
 #include "display_modes.h"
+
+#include "desktop_mode.h"
 #include "faults.h"
+#include "mode_watcher.h"
 
 #include <algorithm>
 #include <cmath>
@@ -276,7 +279,9 @@ static bool ModeMatches(const XRRModeInfo& mode, Rotation rotation, const ModeRe
            (request.refresh == 0 || static_cast<int>(std::lround(RefreshRate(mode))) == request.refresh);
 }
 
-bool X11ApplyDesktopMode(Display* display, const DesktopMode& desktop)
+// Shows the desktop mode again, on the program's connection or the
+// watcher's.
+static bool ApplyDesktopMode(Display* display, const DesktopMode& desktop)
 {
     XRRScreenResources* resources = Resources(display);
     if (!resources)
@@ -286,11 +291,19 @@ bool X11ApplyDesktopMode(Display* display, const DesktopMode& desktop)
     return ok;
 }
 
+// In the watcher, after the program has gone leaving the display changed:
+// the desktop mode as the program had joined it when the watcher started.
+static void RestoreFromWatcher(Display* display)
+{
+    ApplyDesktopMode(display, displayModes.desktop);
+    X11LeaveDesktopMode(display);
+}
+
 // The display shows the desktop mode again, or a change failed to leave it:
 // the watcher stands down and our claim on the desktop mode goes.
 static void LeaveChanged(Display* display)
 {
-    X11TellModeWatcher(display, false, displayModes.desktop, displayModes.joined);
+    X11TellModeRestored();
     X11LeaveDesktopMode(display);
 }
 
@@ -299,7 +312,7 @@ static LONG RestoreDesktopMode()
     Display* display = X11Connection();
     if (!displayModes.changed || !display)
         return DISP_CHANGE_SUCCESSFUL;
-    if (!X11ApplyDesktopMode(display, displayModes.desktop))
+    if (!ApplyDesktopMode(display, displayModes.desktop))
         return DISP_CHANGE_FAILED;
     displayModes.changed = false;
     LeaveChanged(display);
@@ -362,7 +375,7 @@ static LONG SwitchMode(Display* display, const ModeRequest& request)
         ScreenFor(display, resources, current, request.width, request.height, displayModes.desktop.screen);
     // Told before the change: a program killed during it still has the
     // desktop mode put back.
-    X11TellModeWatcher(display, true, displayModes.desktop, displayModes.joined);
+    X11TellModeChanged(display, displayModes.joined, RestoreFromWatcher);
     // The change forgets the screen, `mode` with it.
     RRMode id = mode->id;
     bool applied = ApplyMode(display, resources, current, id, size);

@@ -2,7 +2,8 @@
 // code, so the first change of the display mode starts a process that
 // outlives the program and puts the desktop mode back if the program ends
 // leaving the display changed.
-#include "display_modes.h"
+#include "mode_watcher.h"
+
 #include "faults.h"
 
 #include <cerrno>
@@ -22,7 +23,7 @@ static struct {
     int socket = -1;          // the program's end of the socket to the watcher
     char told;                // the state the watcher was last told
     int joined;               // which joining of the desktop mode it watches over
-    DesktopMode desktop;      // what it puts back
+    X11ModeRestore restore;   // what it does should the program leave the display changed
     std::string displayName;  // for its own connection
 } modeWatcher;
 
@@ -61,8 +62,8 @@ static void SetSignal(int number, void (*action)(int))
 // The watcher. It leaves the program's session, so the terminal's Ctrl+C
 // and hangup reach the program only; it reads what the program tells it
 // until the program has gone (end of file: the program exited, was killed or
-// crashed), then, if the program left the display changed, puts the desktop
-// mode back and takes the program's claim on it away. Until then it makes
+// crashed), then, if the program left the display changed, runs the restore
+// it was given on a connection of its own. Until then it makes
 // only calls that are safe after fork. An idle watcher, of the test build,
 // does nothing: the test then sees what the program did itself.
 [[noreturn]] static void Watch(int socket, bool idle)
@@ -89,21 +90,20 @@ static void SetSignal(int number, void (*action)(int))
         // A server that stops answering must not keep the watcher forever.
         alarm(10);
         if (Display* display = XOpenDisplay(modeWatcher.displayName.c_str())) {
-            X11ApplyDesktopMode(display, modeWatcher.desktop);
-            X11LeaveDesktopMode(display);
+            modeWatcher.restore(display);
             XCloseDisplay(display);
         }
     }
     _exit(0);
 }
 
-static void StartWatcher(Display* display, const DesktopMode& desktop, int joined)
+static void StartWatcher(Display* display, int joined, X11ModeRestore restore)
 {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return;
     modeWatcher.displayName = DisplayString(display);
-    modeWatcher.desktop = desktop;
+    modeWatcher.restore = restore;
     modeWatcher.joined = joined;
     bool idle = FaultInjected("idle-watcher");
     pid_t pid = fork();
@@ -135,16 +135,21 @@ static void Tell(char state)
     }
 }
 
-void X11TellModeWatcher(Display* display, bool changed, const DesktopMode& desktop, int joined)
+void X11TellModeChanged(Display* display, int joined, X11ModeRestore restore)
 {
-    if (modeWatcher.socket >= 0 && changed && joined != modeWatcher.joined) {
+    if (modeWatcher.socket >= 0 && joined != modeWatcher.joined) {
         // It watches over a desktop mode the program has put back: let it
         // end without acting.
         Tell(kRestored);
         close(modeWatcher.socket);
         modeWatcher.socket = -1;
     }
-    Tell(changed ? kChanged : kRestored);
-    if (modeWatcher.socket < 0 && changed)
-        StartWatcher(display, desktop, joined);
+    Tell(kChanged);
+    if (modeWatcher.socket < 0)
+        StartWatcher(display, joined, restore);
+}
+
+void X11TellModeRestored()
+{
+    Tell(kRestored);
 }
