@@ -1,6 +1,6 @@
 #include "platform/dib/available_memory.h"
 
-#include "platform/x11/faults.h"
+#include "platform/faults/faults.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -1,6 +1,6 @@
 #include "platform/dib/dib.h"
 
-#include "platform/x11/faults.h"
+#include "platform/faults/faults.h"
 
 #include <errno.h>
 #include <fcntl.h>

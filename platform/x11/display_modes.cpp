@@ -9,8 +9,8 @@
 // the screen is asked about) or we change it ourselves.
 #include "display_modes.h"
 
+#include "../faults/faults.h"
 #include "desktop_mode.h"
-#include "faults.h"
 #include "mode_watcher.h"
 
 #include <algorithm>

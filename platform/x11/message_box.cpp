@@ -1,7 +1,7 @@
 // MessageBoxA: a small modal Xlib dialog with the caption, the text, the
 // icon of the type and an OK button. While it is up the program's own
 // windows go on getting their paint and other messages, but not input.
-#include "faults.h"
+#include "../faults/faults.h"
 #include "registry.h"
 #include "stand_in_context.h"
 #include "wm_hints.h"

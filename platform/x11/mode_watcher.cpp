@@ -4,7 +4,7 @@
 // leaving the display changed.
 #include "mode_watcher.h"
 
-#include "faults.h"
+#include "../faults/faults.h"
 
 #include <cerrno>
 #include <csignal>

@@ -2,7 +2,7 @@
 // UpdateWindow, BeginPaint and EndPaint, and the device contexts of windows
 // and of the screen. The update region is kept as "not empty" per window,
 // since the program always repaints its whole client area.
-#include "faults.h"
+#include "../faults/faults.h"
 #include "registry.h"
 
 BOOL WINAPI UpdateWindow(HWND window)

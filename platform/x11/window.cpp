@@ -2,7 +2,7 @@
 // destroying windows, and the default window procedure. One X window per
 // HWND, the X window being the client area; the frame, if any, is the
 // window manager's.
-#include "faults.h"
+#include "../faults/faults.h"
 #include "registry.h"
 #include "wm_hints.h"
 

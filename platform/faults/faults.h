@@ -1,8 +1,9 @@
 // Fault injection for the test build: a named platform call can be made to
 // fail, so that the start-up failures a real machine cannot show on demand
-// can be tested. In the shipped program every query answers "no".
-#ifndef TEXFILTER_PLATFORM_X11_FAULTS_H
-#define TEXFILTER_PLATFORM_X11_FAULTS_H
+// can be tested. In the shipped program every query answers "no". Both the
+// X11 layer and the BMP loader ask it, and it depends on neither.
+#ifndef TEXFILTER_PLATFORM_FAULTS_H
+#define TEXFILTER_PLATFORM_FAULTS_H
 
 #ifdef TEXFILTER_FAULTS
 
