@@ -1,3 +1,5 @@
+// The keysym table and the rule that gives a physical key its virtual-key
+// code on any layout.
 #include "keymap.h"
 
 #include "../win32.h"
