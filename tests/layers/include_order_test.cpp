@@ -8,13 +8,20 @@
 // the program's headers. The BMP loader, which runs on every platform,
 // includes nothing of the X11 layer.
 //
+// The files of Win32 calls, in the top row, may call one another's Win32
+// functions, as the program does (MessageBoxA runs a message loop), never
+// one another's helpers; those calls must not go round in a circle either.
+//
 // To read it: find a file's layer in `layers`; every file it includes is in
 // a row above that one. A new file goes into the row its includes allow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -150,6 +157,68 @@ TEST(IncludeOrder, EveryFileOfTheX11LayerSaysItsJobFirst)
         std::getline(in, first);
         EXPECT_EQ(first.compare(0, 3, "// "), 0) << file.filename() << " begins with no comment on its job";
     }
+}
+
+// The lines of a file without their // comments.
+std::vector<std::string> CodeLines(const fs::path& file)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string text; std::getline(in, text);)
+        lines.push_back(text.substr(0, text.find("//")));
+    return lines;
+}
+
+TEST(IncludeOrder, TheWin32CallsAmongTheX11FilesGoRoundInNoCircle)
+{
+    std::vector<fs::path> files = SourcesIn(x11);
+    // Which file defines each Win32 function.
+    std::map<std::string, std::string> definedIn;
+    const std::regex definition(R"(\bWINAPI\s+(\w+)\s*\()");
+    for (const fs::path& file : files) {
+        for (const std::string& line : CodeLines(file)) {
+            std::smatch match;
+            if (file.extension() == ".cpp" && std::regex_search(line, match, definition))
+                definedIn[match[1]] = file.stem().string();
+        }
+    }
+    ASSERT_EQ(definedIn["CreateWindowExA"], "window");
+    // Which files each file calls into.
+    std::map<std::string, std::set<std::string>> calls;
+    const std::regex call(R"(\b(\w+)\s*\()");
+    for (const fs::path& file : files) {
+        std::string caller = file.stem().string();
+        for (const std::string& line : CodeLines(file)) {
+            for (std::sregex_iterator it(line.begin(), line.end(), call), end; it != end; ++it) {
+                auto callee = definedIn.find((*it)[1]);
+                if (callee != definedIn.end() && callee->second != caller)
+                    calls[caller].insert(callee->second);
+            }
+        }
+    }
+    // A depth-first walk: a file met again while its own calls are walked
+    // closes a circle.
+    std::map<std::string, int> state;  // 1: being walked, 2: done
+    std::vector<std::string> path;
+    std::function<void(const std::string&)> walk = [&](const std::string& file) {
+        state[file] = 1;
+        path.push_back(file);
+        for (const std::string& next : calls[file]) {
+            if (state[next] == 1) {
+                std::string circle;
+                for (auto it = std::find(path.begin(), path.end(), next); it != path.end(); ++it)
+                    circle += *it + " -> ";
+                ADD_FAILURE() << "a circle of Win32 calls: " << circle << next;
+            } else if (state[next] == 0) {
+                walk(next);
+            }
+        }
+        path.pop_back();
+        state[file] = 2;
+    };
+    for (const auto& caller : calls)
+        if (state[caller.first] == 0)
+            walk(caller.first);
 }
 
 }  // namespace
