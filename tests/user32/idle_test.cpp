@@ -78,6 +78,9 @@ TEST(Idle, PeekingAtAnEmptyQueueAllocatesNothing)
     ASSERT_NE(window, nullptr);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
+    // The server's answers to the map (exposure, focus, placement) may come
+    // late on a loaded machine: wait for all of them, then take them in.
+    XSync(X11Connection(), False);
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageA(&msg);
