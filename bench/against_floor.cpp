@@ -15,15 +15,15 @@
 // the same in both programs) and drawn when the server reports damage on the
 // window; start-up counts from just before the spawn.
 // The X server's start, with GoogleTest, before the X headers (xserver.h).
-#include "xserver.h"
+#include "tests/support/xserver.h"
 
-#include "noise_bmp.h"
-#include "runs.h"
-#include "screen.h"
-#include "table.h"
+#include "bench/noise_bmp.h"
+#include "bench/runs.h"
+#include "bench/screen.h"
+#include "bench/table.h"
 
-#include "files.h"
-#include "xclient.h"
+#include "tests/support/files.h"
+#include "tests/support/xclient.h"
 
 #include <X11/keysym.h>
 

@@ -10,8 +10,8 @@
 //   dib_bench [--rows=FILE] [benchmark flags]
 //
 // --rows writes the decode rows of the benchmarks' table to FILE.
-#include "noise_bmp.h"
-#include "table.h"
+#include "bench/noise_bmp.h"
+#include "bench/table.h"
 
 #include "platform/dib/bgr_rows.h"
 #include "platform/dib/dib.h"

@@ -2,7 +2,7 @@
 // tilted view with both quads filtered anisotropically, where the config,
 // the mipmaps and the anisotropy level all show. Otherwise the benchmark
 // would set texfilter against a program doing other work.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 #include <X11/keysym.h>
 

@@ -1,4 +1,4 @@
-#include "noise_bmp.h"
+#include "bench/noise_bmp.h"
 
 Bytes NoiseBmp(int side, int bits)
 {

@@ -3,7 +3,7 @@
 #ifndef TEXFILTER_BENCH_NOISE_BMP_H
 #define TEXFILTER_BENCH_NOISE_BMP_H
 
-#include "bmp_writer.h"
+#include "tools/bmp_writer.h"
 
 // A side x side picture of 8 (with a full grey table), 24 or 32 bits.
 Bytes NoiseBmp(int side, int bits);

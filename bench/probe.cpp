@@ -2,7 +2,7 @@
 // the floor alike, it wraps glXSwapBuffers to stamp when frames are shown
 // and counts allocations, into the page that BENCH_PROBE_PAGE names (see
 // probe.h). Without that variable it only passes the calls on.
-#include "probe.h"
+#include "bench/probe.h"
 
 #include <GL/glx.h>
 

@@ -1,4 +1,4 @@
-#include "runs.h"
+#include "bench/runs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "polling.h"
+#include "tests/support/polling.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 #ifndef TEXFILTER_BENCH_RUNS_H
 #define TEXFILTER_BENCH_RUNS_H
 
-#include "probe.h"
+#include "bench/probe.h"
 
 #include <cstdint>
 #include <string>

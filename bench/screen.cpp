@@ -1,6 +1,6 @@
-#include "screen.h"
+#include "bench/screen.h"
 
-#include "runs.h"
+#include "bench/runs.h"
 
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>

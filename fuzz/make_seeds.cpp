@@ -1,6 +1,6 @@
 // make_seeds DIR: writes the fuzzer's seed corpus into DIR, one small picture
 // for each layout the BMP loader decodes (fuzz/corpus holds what it writes).
-#include "bmp_writer.h"
+#include "tools/bmp_writer.h"
 
 #include <cstdio>
 #include <string>

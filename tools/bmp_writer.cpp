@@ -1,4 +1,4 @@
-#include "bmp_writer.h"
+#include "tools/bmp_writer.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #ifndef TEXFILTER_TOOLS_BMP_WRITER_H
 #define TEXFILTER_TOOLS_BMP_WRITER_H
 
-#include "rgb.h"
+#include "tools/rgb.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #ifndef TEXFILTER_TOOLS_CONTACT_SHEET_H
 #define TEXFILTER_TOOLS_CONTACT_SHEET_H
 
-#include "png_file.h"
+#include "tools/png_file.h"
 
 #include <string>
 #include <vector>

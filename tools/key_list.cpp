@@ -1,4 +1,4 @@
-#include "key_list.h"
+#include "tools/key_list.h"
 
 #include <cstdlib>
 #include <sstream>

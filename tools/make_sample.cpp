@@ -10,7 +10,7 @@
 // Nearest filtering turns the fine parts into moire once the quads are small
 // or tilted, filtering without mipmaps makes them shimmer, and trilinear and
 // anisotropic filtering fade them to an even grey or half-bright colour.
-#include "bmp_writer.h"
+#include "tools/bmp_writer.h"
 
 #include <cmath>
 #include <cstdint>

@@ -12,14 +12,14 @@
 // the run instead of giving a picture whose name is wrong. Then it closes the
 // window as a person would, checks that the log ends with the close, and
 // writes the contact sheet compare.png and the table errors.md.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
-#include "contact_sheet.h"
-#include "filter_names.h"
-#include "key_list.h"
-#include "png_file.h"
-#include "reference_report.h"
-#include "run_tool.h"
+#include "tools/contact_sheet.h"
+#include "tools/filter_names.h"
+#include "tools/key_list.h"
+#include "tools/png_file.h"
+#include "tools/reference_report.h"
+#include "tools/run_tool.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "png_file.h"
+#include "tools/png_file.h"
 
 #include <cstring>
 

@@ -20,10 +20,10 @@
 // Where the driver has no anisotropic filtering, the program's notice comes
 // up first and waits to be closed, and three filters are measured.
 #include "app/shell.h"
-#include "filter_names.h"
-#include "key_list.h"
+#include "tools/filter_names.h"
+#include "tools/key_list.h"
 #include "platform/dib/dib.h"
-#include "png_file.h"
+#include "tools/png_file.h"
 #include "scene/gl_tokens.h"
 #include "scene/scene.h"
 #include "video/video.h"

@@ -1,4 +1,4 @@
-#include "reference_report.h"
+#include "tools/reference_report.h"
 
 #include <cstdio>
 #include <sstream>

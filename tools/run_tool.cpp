@@ -1,4 +1,4 @@
-#include "run_tool.h"
+#include "tools/run_tool.h"
 
 #include <cerrno>
 #include <cstdio>

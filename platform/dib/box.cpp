@@ -1,6 +1,6 @@
 #include "platform/dib/dib.h"
 
-#include "../win32.h"
+#include "platform/win32.h"
 
 RgbImage* LoadDibImage(const char* path)
 {

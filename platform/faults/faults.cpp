@@ -2,7 +2,7 @@
 // ("wglMakeCurrent"), or "generic" / "generic-accelerated" for the format;
 // several names are separated by commas. TEXFILTER_BOX_RECORD names a file
 // that receives every message box.
-#include "faults.h"
+#include "platform/faults/faults.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // the program's window, so that the program ends through its own shutdown.
 // The handler only writes: a flag the pump reads without a system call, and
 // a byte to a pipe that wakes a pump waiting on the connection.
-#include "close_signals.h"
+#include "platform/x11/close_signals.h"
 
 #include <cerrno>
 #include <csignal>

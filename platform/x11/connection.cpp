@@ -7,10 +7,10 @@
 // server, and ending one waits for it only when the caller wants the answer
 // and some request of the range is still unanswered. One thread, one set of
 // brackets for the process; Xlib's error handler is process-wide too.
-#include "connection.h"
+#include "platform/x11/connection.h"
 
-#include "close_signals.h"
-#include "request_names.h"
+#include "platform/x11/close_signals.h"
+#include "platform/x11/request_names.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>

@@ -10,7 +10,7 @@
 #ifndef TEXFILTER_PLATFORM_X11_CONNECTION_H
 #define TEXFILTER_PLATFORM_X11_CONNECTION_H
 
-#include "../win32.h"
+#include "platform/win32.h"
 
 #include <X11/Xlib.h>
 

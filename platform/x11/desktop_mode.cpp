@@ -12,7 +12,7 @@
 // without a living claim counts as none, and the last claim to leave takes
 // the record with it. The record is read and written with the server
 // grabbed, so that two programs never both take the desktop for theirs.
-#include "desktop_mode.h"
+#include "platform/x11/desktop_mode.h"
 
 #include <X11/Xatom.h>
 

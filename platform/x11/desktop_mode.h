@@ -4,7 +4,7 @@
 #ifndef TEXFILTER_PLATFORM_X11_DESKTOP_MODE_H
 #define TEXFILTER_PLATFORM_X11_DESKTOP_MODE_H
 
-#include "connection.h"
+#include "platform/x11/connection.h"
 
 #include <X11/extensions/Xrandr.h>
 

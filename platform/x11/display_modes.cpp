@@ -7,11 +7,11 @@
 // What the screen shows is read once and kept until RandR says it changed
 // (its events reach us through the message queue, or are looked for when
 // the screen is asked about) or we change it ourselves.
-#include "display_modes.h"
+#include "platform/x11/display_modes.h"
 
-#include "../faults/faults.h"
-#include "desktop_mode.h"
-#include "mode_watcher.h"
+#include "platform/faults/faults.h"
+#include "platform/x11/desktop_mode.h"
+#include "platform/x11/mode_watcher.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #ifndef TEXFILTER_PLATFORM_X11_DISPLAY_MODES_H
 #define TEXFILTER_PLATFORM_X11_DISPLAY_MODES_H
 
-#include "connection.h"
+#include "platform/x11/connection.h"
 
 // Takes in an event that tells of a change of the screen's modes, outputs or
 // size (1), so that the screen is read again when next asked about; 0 for

@@ -1,8 +1,8 @@
 // The process entry on Linux: what the Windows start-up code does before it
 // calls the program's WinMain.
-#include "close_signals.h"
+#include "platform/x11/close_signals.h"
 
-#include "../win32.h"
+#include "platform/win32.h"
 
 int main()
 {

@@ -1,7 +1,7 @@
 // KERNEL32: the module handle and the current directory.
-#include "kernel.h"
+#include "platform/x11/kernel.h"
 
-#include "../win32.h"
+#include "platform/win32.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The keysym table and the rule that gives a physical key its virtual-key
 // code on any layout.
-#include "keymap.h"
+#include "platform/x11/keymap.h"
 
-#include "../win32.h"
+#include "platform/win32.h"
 
 #include <X11/keysym.h>
 

@@ -1,10 +1,10 @@
 // MessageBoxA: a small modal Xlib dialog with the caption, the text, the
 // icon of the type and an OK button. While it is up the program's own
 // windows go on getting their paint and other messages, but not input.
-#include "../faults/faults.h"
-#include "registry.h"
-#include "stand_in_context.h"
-#include "wm_hints.h"
+#include "platform/faults/faults.h"
+#include "platform/x11/registry.h"
+#include "platform/x11/stand_in_context.h"
+#include "platform/x11/wm_hints.h"
 
 #include <GL/glx.h>
 #include <X11/Xutil.h>

@@ -1,10 +1,10 @@
 // USER32's message queue: X events become window messages as they are
 // read, WM_PAINT is made when nothing else waits and a window's update
 // region is not empty, and the quit request comes once the queue is drained.
-#include "close_signals.h"
-#include "display_modes.h"
-#include "keymap.h"
-#include "registry.h"
+#include "platform/x11/close_signals.h"
+#include "platform/x11/display_modes.h"
+#include "platform/x11/keymap.h"
+#include "platform/x11/registry.h"
 
 #include <X11/XKBlib.h>
 

@@ -2,9 +2,9 @@
 // code, so the first change of the display mode starts a process that
 // outlives the program and puts the desktop mode back if the program ends
 // leaving the display changed.
-#include "mode_watcher.h"
+#include "platform/x11/mode_watcher.h"
 
-#include "../faults/faults.h"
+#include "platform/faults/faults.h"
 
 #include <cerrno>
 #include <csignal>

@@ -2,8 +2,8 @@
 // UpdateWindow, BeginPaint and EndPaint, and the device contexts of windows
 // and of the screen. The update region is kept as "not empty" per window,
 // since the program always repaints its whole client area.
-#include "../faults/faults.h"
-#include "registry.h"
+#include "platform/faults/faults.h"
+#include "platform/x11/registry.h"
 
 BOOL WINAPI UpdateWindow(HWND window)
 {

@@ -4,7 +4,7 @@
 #ifndef TEXFILTER_PLATFORM_X11_PIXEL_FORMAT_CHOICE_H
 #define TEXFILTER_PLATFORM_X11_PIXEL_FORMAT_CHOICE_H
 
-#include "../win32.h"
+#include "platform/win32.h"
 
 #include <functional>
 #include <vector>

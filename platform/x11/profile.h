@@ -3,7 +3,7 @@
 #ifndef TEXFILTER_PLATFORM_X11_PROFILE_H
 #define TEXFILTER_PLATFORM_X11_PROFILE_H
 
-#include "../win32.h"
+#include "platform/win32.h"
 
 #include <string>
 #include <string_view>

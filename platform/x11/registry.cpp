@@ -1,9 +1,9 @@
 // The tables of window classes, windows, device contexts and rendering
 // contexts, and what keeps a window's record and its X window in step:
 // mapping, focus, replacement and the end of a window.
-#include "registry.h"
+#include "platform/x11/registry.h"
 
-#include "wm_hints.h"
+#include "platform/x11/wm_hints.h"
 
 #include <algorithm>
 #include <strings.h>

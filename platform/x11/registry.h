@@ -10,7 +10,7 @@
 #ifndef TEXFILTER_PLATFORM_X11_REGISTRY_H
 #define TEXFILTER_PLATFORM_X11_REGISTRY_H
 
-#include "connection.h"
+#include "platform/x11/connection.h"
 
 #include <GL/glx.h>
 

@@ -1,6 +1,6 @@
 // The extension behind a request's major opcode, from Xlib's own records
 // of the connection.
-#include "request_names.h"
+#include "platform/x11/request_names.h"
 
 #include <X11/Xlibint.h>
 

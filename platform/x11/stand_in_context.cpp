@@ -5,9 +5,9 @@
 // memory they never fill, and its mipmap builder then crashes. With the
 // stand-in current, every call has a context to act on and nothing of it
 // reaches the screen.
-#include "stand_in_context.h"
+#include "platform/x11/stand_in_context.h"
 
-#include "connection.h"
+#include "platform/x11/connection.h"
 
 #include <GL/glx.h>
 

@@ -1,9 +1,9 @@
 // GDI32 and WGL over GLX: pixel formats, the swap and rendering contexts.
 // The pixel formats are the GLX framebuffer configs that can draw to a
 // window, numbered from 1 in the server's order.
-#include "../faults/faults.h"
-#include "pixel_format_choice.h"
-#include "registry.h"
+#include "platform/faults/faults.h"
+#include "platform/x11/pixel_format_choice.h"
+#include "platform/x11/registry.h"
 
 #include <GL/glx.h>
 

@@ -2,9 +2,9 @@
 // destroying windows, and the default window procedure. One X window per
 // HWND, the X window being the client area; the frame, if any, is the
 // window manager's.
-#include "../faults/faults.h"
-#include "registry.h"
-#include "wm_hints.h"
+#include "platform/faults/faults.h"
+#include "platform/x11/registry.h"
+#include "platform/x11/wm_hints.h"
 
 #include <memory>
 

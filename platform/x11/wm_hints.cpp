@@ -1,6 +1,6 @@
 // The window manager's conventions: the properties our windows carry for it
 // (ICCCM, EWMH, Motif), what it supports, and the extents of its frames.
-#include "wm_hints.h"
+#include "platform/x11/wm_hints.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -5,7 +5,7 @@
 #ifndef TEXFILTER_PLATFORM_X11_WM_HINTS_H
 #define TEXFILTER_PLATFORM_X11_WM_HINTS_H
 
-#include "connection.h"
+#include "platform/x11/connection.h"
 
 // The frame's extents on each side of the client area.
 struct X11Frame {

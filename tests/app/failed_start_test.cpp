@@ -2,10 +2,10 @@
 // leaves VideoConfig as main.ini gave it; one that succeeds holds the bits
 // the driver granted, as the log reports them.
 #include "app/shell.h"
-#include "child.h"
-#include "files.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
 #include "video/video.h"
-#include "xserver.h"
+#include "tests/support/xserver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // bmp2rgb run as a user runs it: a picture's size and its rows, or the text
 // the program would show followed by the check that refused the file.
-#include "bmp_writer.h"
-#include "files.h"
-#include "run_tool.h"
+#include "tools/bmp_writer.h"
+#include "tests/support/files.h"
+#include "tools/run_tool.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // decode gives the row's size and pixels, a file that must be refused gives
 // one box with a text the row allows, and where the row leaves the choice
 // either outcome is held to the same.
-#include "box_recorder.h"
+#include "tests/dib/box_recorder.h"
 #include "platform/dib/dib.h"
 
 #include <gtest/gtest.h>

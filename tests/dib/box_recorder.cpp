@@ -1,4 +1,4 @@
-#include "box_recorder.h"
+#include "tests/dib/box_recorder.h"
 
 std::vector<Box> boxes;
 HWND const focusWindow = reinterpret_cast<HWND>(0x2A);

@@ -1,6 +1,6 @@
 // Decoding from memory: pictures written in every supported layout come back
 // pixel for pixel, and no cut of a file makes the loader read past its end.
-#include "bmp_writer.h"
+#include "tools/bmp_writer.h"
 #include "platform/dib/bgr_rows.h"
 #include "platform/dib/dib.h"
 

@@ -1,10 +1,10 @@
 // Files the loader refuses, read from disk through LoadDibImage: each one gives
 // null and exactly one error box with the right text, and the reason it gives
 // names the check its row is about.
-#include "bmp_writer.h"
-#include "box_recorder.h"
-#include "child.h"
-#include "files.h"
+#include "tools/bmp_writer.h"
+#include "tests/dib/box_recorder.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
 #include "platform/dib/available_memory.h"
 #include "platform/dib/dib.h"
 #include "platform/win32.h"

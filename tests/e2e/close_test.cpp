@@ -7,10 +7,10 @@
 // The test build runs here: an X error that the layer does not trap (a
 // request on a window someone else destroyed) stops it with the error's
 // text, where the shipped program would silently go on.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
-#include "outside_ends.h"
-#include "startup_log.h"
+#include "tests/e2e/outside_ends.h"
+#include "tests/e2e/startup_log.h"
 
 #include <algorithm>
 #include <csignal>

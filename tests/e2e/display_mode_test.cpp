@@ -4,11 +4,11 @@
 // screen is back at 1024x768, also after a start that failed past the
 // mode change and after the program was killed. Last, an Xvfb without
 // RandR, whose one size is the only one a fullscreen start can have.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
-#include "outside_ends.h"
-#include "startup_log.h"
-#include "xorg_program_test.h"
+#include "tests/e2e/outside_ends.h"
+#include "tests/e2e/startup_log.h"
+#include "tests/e2e/xorg_program_test.h"
 
 #include <X11/Xatom.h>
 

@@ -1,9 +1,9 @@
 // The test build of the program with one platform call made to fail: the
 // start stops at that step, the log names it as its last step line, and the
 // process still exits 0.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
-#include "startup_log.h"
+#include "tests/e2e/startup_log.h"
 
 namespace {
 

@@ -30,11 +30,11 @@
 // include this header before any X header.
 #include <gtest/gtest.h>
 
-#include "bmp_writer.h"
-#include "files.h"
-#include "polling.h"
-#include "xclient.h"
-#include "xserver.h"
+#include "tools/bmp_writer.h"
+#include "tests/support/files.h"
+#include "tests/support/polling.h"
+#include "tests/support/xclient.h"
+#include "tests/support/xserver.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>

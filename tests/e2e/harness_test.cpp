@@ -2,7 +2,7 @@
 // patterns matched too much, a wait passed on its timeout, or the test
 // picture were not a valid BMP, the tests built on them would pass or fail
 // for the wrong reason.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 #include "platform/dib/dib.h"
 

@@ -1,6 +1,6 @@
-#include "outside_ends.h"
+#include "tests/e2e/outside_ends.h"
 
-#include "xclient.h"
+#include "tests/support/xclient.h"
 
 #include <csignal>
 

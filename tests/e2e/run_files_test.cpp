@@ -3,9 +3,9 @@
 // configuration needs, a run directory whose name holds '\', and a picture
 // that changes while it is read or needs more memory than there is. The
 // program starts, runs and closes with exit code 0 in every case.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
-#include "startup_log.h"
+#include "tests/e2e/startup_log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

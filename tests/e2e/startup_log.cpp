@@ -1,6 +1,6 @@
-#include "startup_log.h"
+#include "tests/e2e/startup_log.h"
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 #include <algorithm>
 

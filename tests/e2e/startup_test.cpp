@@ -2,9 +2,9 @@
 // says line by line, where the window is, and how each way of closing ends.
 // The window's own tests run twice, on the bare server and under a window
 // manager, which frames, places and focuses the window.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
-#include "startup_log.h"
+#include "tests/e2e/startup_log.h"
 
 #include <X11/Xatom.h>
 

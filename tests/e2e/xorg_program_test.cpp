@@ -1,4 +1,4 @@
-#include "xorg_program_test.h"
+#include "tests/e2e/xorg_program_test.h"
 
 #include <X11/extensions/Xrandr.h>
 

@@ -4,7 +4,7 @@
 #ifndef TEXFILTER_TESTS_E2E_XORG_PROGRAM_TEST_H
 #define TEXFILTER_TESTS_E2E_XORG_PROGRAM_TEST_H
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 #include <string>
 

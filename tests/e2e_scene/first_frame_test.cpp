@@ -1,6 +1,6 @@
 // The first frame: two quads facing the viewer on black, where the
 // projection puts them, each showing the picture upright.
-#include "scene_view.h"
+#include "tests/e2e_scene/scene_view.h"
 
 #include <cmath>
 

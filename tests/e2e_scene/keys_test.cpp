@@ -1,5 +1,5 @@
 // The keys, sent through the X server as a person would press them.
-#include "scene_view.h"
+#include "tests/e2e_scene/scene_view.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // a user would switch it, and the physical keys of the number row are
 // pressed, whatever the layout types on them (& and é on French, + and ě on
 // Czech).
-#include "scene_view.h"
+#include "tests/e2e_scene/scene_view.h"
 
 namespace {
 

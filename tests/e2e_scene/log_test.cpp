@@ -1,7 +1,7 @@
 // What the scene's set-up writes to system.log, checked against what the
 // driver itself reports, and the run without anisotropic filtering.
-#include "child.h"
-#include "scene_view.h"
+#include "tests/support/child.h"
+#include "tests/e2e_scene/scene_view.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>

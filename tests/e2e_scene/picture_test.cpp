@@ -1,5 +1,5 @@
 // Pictures the program cannot load, and pictures of awkward sizes.
-#include "scene_view.h"
+#include "tests/e2e_scene/scene_view.h"
 
 #include <cstdlib>
 

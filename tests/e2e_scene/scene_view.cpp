@@ -1,4 +1,4 @@
-#include "scene_view.h"
+#include "tests/e2e_scene/scene_view.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #ifndef TEXFILTER_TESTS_E2E_SCENE_SCENE_VIEW_H
 #define TEXFILTER_TESTS_E2E_SCENE_SCENE_VIEW_H
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 #include <functional>
 #include <string>

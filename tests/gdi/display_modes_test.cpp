@@ -1,6 +1,6 @@
 // Display modes and the screen size on a private Xvfb, which offers one mode
 // (1024x768) at depth 24.
-#include "xvfb_environment.h"
+#include "tests/gdi/xvfb_environment.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // it exits, or is killed, can be seen from outside.
 #include <gtest/gtest.h>
 
-#include "polling.h"
-#include "win32.h"
-#include "xserver.h"
+#include "tests/support/polling.h"
+#include "platform/win32.h"
+#include "tests/support/xserver.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>

@@ -1,5 +1,5 @@
 // Without an X server, every call that needs one fails the Win32 way.
-#include "win32.h"
+#include "platform/win32.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The INI reader: the Win32 profile reader's results, one row per input.
-#include "x11/profile.h"
-#include "files.h"
-#include "polling.h"
+#include "platform/x11/profile.h"
+#include "tests/support/files.h"
+#include "tests/support/polling.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // gtest first: Xlib defines None as a macro.
 #include <gtest/gtest.h>
 
-#include "xvfb_environment.h"
+#include "tests/gdi/xvfb_environment.h"
 
-#include "x11/pixel_format_choice.h"
-#include "x11/registry.h"
+#include "platform/x11/pixel_format_choice.h"
+#include "platform/x11/registry.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>

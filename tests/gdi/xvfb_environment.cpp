@@ -1,9 +1,9 @@
 // gtest first: Xlib defines None as a macro.
 #include <gtest/gtest.h>
 
-#include "xvfb_environment.h"
+#include "tests/gdi/xvfb_environment.h"
 
-#include "xserver.h"
+#include "tests/support/xserver.h"
 
 namespace {
 

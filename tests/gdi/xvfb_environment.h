@@ -4,7 +4,7 @@
 #ifndef TEXFILTER_TESTS_GDI_XVFB_ENVIRONMENT_H
 #define TEXFILTER_TESTS_GDI_XVFB_ENVIRONMENT_H
 
-#include "win32.h"
+#include "platform/win32.h"
 
 // A hidden, undecorated window of the given client size on the test's
 // server, from CreateWindowExA.

@@ -74,10 +74,10 @@ std::vector<Include> QuotedIncludes(const fs::path& file)
 }
 
 // The file an include names, as the compiler finds it: beside the including
-// file, or from the top of the tree or of platform/; empty when none has it.
+// file, or from the top of the tree; empty when neither has it.
 fs::path Resolve(const fs::path& from, const std::string& name)
 {
-    for (const fs::path& base : {from.parent_path(), root, root / "platform"}) {
+    for (const fs::path& base : {from.parent_path(), root}) {
         fs::path candidate = base / name;
         if (fs::exists(candidate))
             return fs::weakly_canonical(candidate);

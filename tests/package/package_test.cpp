@@ -1,9 +1,9 @@
 // The Debian package as `make deb` builds it, unpacked into a temporary root
 // (nothing is installed on this machine): its files, and its launcher
 // starting the packaged program in a folder of the user's own.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 #include "platform/dib/dib.h"
-#include "run_tool.h"
+#include "tools/run_tool.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // `make pictures` as a new user runs it, with no display: every picture, the
 // contact sheet and the table are written, and each picture shows what its
 // name says.
-#include "harness.h"
-#include "png_file.h"
-#include "reference_report.h"
-#include "run_tool.h"
+#include "tests/e2e/harness.h"
+#include "tools/png_file.h"
+#include "tools/reference_report.h"
+#include "tools/run_tool.h"
 
 #include <map>
 #include <sys/stat.h>

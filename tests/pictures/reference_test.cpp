@@ -3,10 +3,10 @@
 // reference, and a checkerboard so far and steep that nearest sampling
 // turns it into noise while anisotropic filtering gives the even grey of a
 // perfect filter.
-#include "harness.h"
-#include "png_file.h"
-#include "reference_report.h"
-#include "run_tool.h"
+#include "tests/e2e/harness.h"
+#include "tools/png_file.h"
+#include "tools/reference_report.h"
+#include "tools/run_tool.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "polling.h"
+#include "tests/support/polling.h"
 
 #include <chrono>
 #include <thread>

@@ -1,6 +1,6 @@
-#include "xclient.h"
+#include "tests/support/xclient.h"
 
-#include "polling.h"
+#include "tests/support/polling.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>

@@ -4,7 +4,7 @@
 #ifndef TEXFILTER_TESTS_XCLIENT_H
 #define TEXFILTER_TESTS_XCLIENT_H
 
-#include "polling.h"
+#include "tests/support/polling.h"
 
 #include <X11/Xlib.h>
 

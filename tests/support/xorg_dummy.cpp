@@ -1,6 +1,6 @@
-#include "xorg_dummy.h"
+#include "tests/support/xorg_dummy.h"
 
-#include "files.h"
+#include "tests/support/files.h"
 
 #include <csignal>
 #include <fcntl.h>

@@ -3,7 +3,7 @@
 #ifndef TEXFILTER_TESTS_XORG_DUMMY_H
 #define TEXFILTER_TESTS_XORG_DUMMY_H
 
-#include "xserver.h"
+#include "tests/support/xserver.h"
 
 // Starts Xorg on a free display number; the reason, with the end of the
 // server's log, when it does not start.

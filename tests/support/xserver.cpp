@@ -1,9 +1,9 @@
-#include "xserver.h"
+#include "tests/support/xserver.h"
 
-#include "files.h"
-#include "polling.h"
-#include "xclient.h"
-#include "xorg_dummy.h"
+#include "tests/support/files.h"
+#include "tests/support/polling.h"
+#include "tests/support/xclient.h"
+#include "tests/support/xorg_dummy.h"
 
 #include <csignal>
 #include <cstdio>

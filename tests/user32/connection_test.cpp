@@ -4,8 +4,8 @@
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
-#include "connection.h"
-#include "x_test_display.h"
+#include "platform/x11/connection.h"
+#include "tests/user32/x_test_display.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xrandr.h>

@@ -5,8 +5,8 @@
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
-#include "registry.h"
-#include "x_test_display.h"
+#include "platform/x11/registry.h"
+#include "tests/user32/x_test_display.h"
 
 #include <cstddef>
 

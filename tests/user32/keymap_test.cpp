@@ -1,8 +1,8 @@
 // The keysym table, one row per key: the keysym a key gives unshifted,
 // NumLock, and the virtual-key code Win32 gives for that key.
-#include "keymap.h"
+#include "platform/x11/keymap.h"
 
-#include "../win32.h"
+#include "platform/win32.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
-#include "polling.h"
-#include "registry.h"
-#include "xclient.h"
-#include "x_test_display.h"
+#include "tests/support/polling.h"
+#include "platform/x11/registry.h"
+#include "tests/support/xclient.h"
+#include "tests/user32/x_test_display.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>

@@ -5,9 +5,9 @@
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
-#include "polling.h"
-#include "registry.h"
-#include "x_test_display.h"
+#include "tests/support/polling.h"
+#include "platform/x11/registry.h"
+#include "tests/user32/x_test_display.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>

@@ -1,11 +1,11 @@
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
-#include "x_test_display.h"
+#include "tests/user32/x_test_display.h"
 
-#include "connection.h"
-#include "xclient.h"
-#include "xserver.h"
+#include "platform/x11/connection.h"
+#include "tests/support/xclient.h"
+#include "tests/support/xserver.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

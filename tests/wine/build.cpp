@@ -1,6 +1,6 @@
 // The Windows build of this test executable, named by its compile
 // definitions (tests/wine/CMakeLists.txt).
-#include "wine.h"
+#include "tests/wine/wine.h"
 
 const WindowsBuild& ThisWindowsBuild()
 {

@@ -13,9 +13,9 @@
 //   other than 32 is asked for here.
 // - It does not put back a CDS_FULLSCREEN mode when its process is killed;
 //   the runs are closed, and tests/e2e covers the killed Linux build.
-#include "side_by_side.h"
+#include "tests/wine/side_by_side.h"
 
-#include "startup_log.h"
+#include "tests/e2e/startup_log.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "comparison.h"
+#include "tests/wine/comparison.h"
 
-#include "wine.h"
+#include "tests/wine/wine.h"
 
 #include <algorithm>
 #include <set>

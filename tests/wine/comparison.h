@@ -3,7 +3,7 @@
 #ifndef TEXFILTER_TESTS_WINE_COMPARISON_H
 #define TEXFILTER_TESTS_WINE_COMPARISON_H
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 // The Windows executable needs nothing on a Windows machine beyond the
 // system's own DLLs: the C and C++ runtimes of the compiler and its threads
 // library are linked in. Read from its import table, as the loader reads it.
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
-#include "wine.h"
+#include "tests/wine/wine.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,9 +3,9 @@
 // switches the screen for the run, and the close puts the first mode back.
 // Both are closed: Wine, unlike Windows, leaves a killed process's
 // CDS_FULLSCREEN mode in place.
-#include "side_by_side.h"
+#include "tests/wine/side_by_side.h"
 
-#include "xorg_program_test.h"
+#include "tests/e2e/xorg_program_test.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #ifndef TEXFILTER_TESTS_WINE_SIDE_BY_SIDE_H
 #define TEXFILTER_TESTS_WINE_SIDE_BY_SIDE_H
 
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
-#include "comparison.h"
-#include "wine.h"
+#include "tests/wine/comparison.h"
+#include "tests/wine/wine.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "wine.h"
+#include "tests/wine/wine.h"
 
-#include "files.h"
+#include "tests/support/files.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -5,7 +5,7 @@
 #define TEXFILTER_TESTS_WINE_WINE_H
 
 // The harness before Xlib (see harness.h).
-#include "harness.h"
+#include "tests/e2e/harness.h"
 
 #include <X11/Xlib.h>
 
