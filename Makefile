@@ -15,7 +15,7 @@ RUN_PACKAGES  = cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev 
 # the executables to ask it about.
 DEB_PACKAGES  = dpkg-dev file
 TEST_PACKAGES = $(RUN_PACKAGES) $(DEB_PACKAGES) libxtst-dev libxdamage-dev xvfb x11-xkb-utils libgtest-dev \
-                libgmock-dev libbenchmark-dev libstb-dev nettle-dev clang-14 libclang-rt-14-dev
+                libgmock-dev libbenchmark-dev libstb-dev nettle-dev clang-14 libclang-rt-14-dev clang-format-14
 # The display-mode tests need an X server with more than one mode, the
 # window-frame tests a window manager.
 XORG_PACKAGES = xserver-xorg-core xserver-xorg-video-dummy openbox
@@ -35,7 +35,7 @@ APT_WAIT = -o DPkg::Lock::Timeout=600
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test build windows windows-builds fuzz bench pictures deb deps-run deps-test deps-windows deps-wine clean
+.PHONY: run test build windows windows-builds fuzz bench pictures deb format deps-run deps-test deps-windows deps-wine clean
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -133,6 +133,12 @@ pictures: deps-test
 deb: build
 	$(call install_missing,$(DEB_PACKAGES),)
 	cd $(BUILD) && cpack -G DEB
+
+# Lays out every C++ file of ours as .clang-format says; the test
+# format_check fails on a file that is not.
+format:
+	$(call install_missing,clang-format-14,)
+	cmake -DFIX=ON -P cmake/check_format.cmake
 
 clean:
 	rm -rf build build-asan build-clang build-mingw build-mingw32 build-fuzz $(DIST)

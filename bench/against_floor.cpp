@@ -87,8 +87,8 @@ int Start(const Subject& subject, const Scene& scene, bool startup, ProgramRun* 
         args.push_back(std::to_string(scene.width));
         args.push_back(std::to_string(scene.height));
     }
-    return StartRun(bench.probe, PROBE_LIBRARY, bench.display, subject.exe, args, scene.dir,
-                    startup && !subject.floor, run);
+    return StartRun(bench.probe, PROBE_LIBRARY, bench.display, subject.exe, args, scene.dir, startup && !subject.floor,
+                    run);
 }
 
 bool Failed(const Subject& subject, const Scene& scene, const char* what)
@@ -119,8 +119,7 @@ bool StartLive(const Subject& subject, const Scene& scene, LiveRun* live)
 {
     if (!Start(subject, scene, false, &live->run)) return Failed(subject, scene, "did not start");
     Window window = 0;
-    if (WaitForSwaps(bench.probe, 1, longWaitMs))
-        window = WaitForTopLevelWindow(bench.x, windowName, true, longWaitMs);
+    if (WaitForSwaps(bench.probe, 1, longWaitMs)) window = WaitForTopLevelWindow(bench.x, windowName, true, longWaitMs);
     if (!window || !WatchWindow(bench.x, window, &live->watch)) {
         rusage usage;
         WaitForRunEnd(&live->run, 0, &usage);
@@ -240,8 +239,8 @@ bool StartupRows(const Scene& scene, std::vector<TableRow>* rows)
     });
     std::string picture = std::to_string(scene.side) + "² picture";
     std::string size = std::to_string(scene.width) + "x" + std::to_string(scene.height);
-    rows->push_back(CompareRow("start-up to first frame, " + size + ", " + picture, times.ours, times.floor, 1e-6,
-                               "ms", 1, scene.side > 1024 ? "≤ 1.00" : "≤ 1.05"));
+    rows->push_back(CompareRow("start-up to first frame, " + size + ", " + picture, times.ours, times.floor, 1e-6, "ms",
+                               1, scene.side > 1024 ? "≤ 1.00" : "≤ 1.05"));
     rows->push_back(CompareRow("peak RSS, " + picture, peaks.ours, peaks.floor, 1.0 / (1 << 20), "MiB", 1, "≤ 1.01"));
     return done;
 }
@@ -273,8 +272,8 @@ bool BurstRows(const Scene& scene, std::vector<TableRow>* rows)
     });
     std::string size = std::to_string(scene.width) + "x" + std::to_string(scene.height);
     std::string presses = std::to_string(burstPresses) + " presses";
-    rows->push_back(CompareRow(presses + " to the last frame, " + size, times.ours, times.floor, 1e-6, "ms", 1,
-                               "≤ 1.10"));
+    rows->push_back(
+        CompareRow(presses + " to the last frame, " + size, times.ours, times.floor, 1e-6, "ms", 1, "≤ 1.10"));
     rows->push_back(CompareRow("frames drawn for the " + presses, frames.ours, frames.floor, 1, "", 0, ""));
     return done;
 }
@@ -368,8 +367,8 @@ int main(int argc, char** argv)
     XServer server;
     XServerOptions wideScreen;
     wideScreen.screen = "2560x1440x24";
-    testing::AssertionResult started = dir.empty() ? testing::AssertionFailure() << "no temporary directory"
-                                                   : StartXServer(&server, wideScreen);
+    testing::AssertionResult started =
+        dir.empty() ? testing::AssertionFailure() << "no temporary directory" : StartXServer(&server, wideScreen);
     if (!started) {
         fprintf(stderr, "against_floor: %s\n", started.message());
         return 1;

@@ -40,8 +40,8 @@ protected:
         for (size_t k = 0; k < keys.size(); ++k) {
             ScreenImage before = shown;
             PressKey(display, window, keys[k]);
-            ASSERT_TRUE(WaitUntil([&] { return GrabWindow(display, window, &shown) && !(shown == before); },
-                                  kDefaultTimeoutMs))
+            ASSERT_TRUE(
+                WaitUntil([&] { return GrabWindow(display, window, &shown) && !(shown == before); }, kDefaultTimeoutMs))
                 << exe << ": key " << k << " changed nothing" << Diagnostics();
         }
         frames->tilted = shown;

@@ -139,8 +139,9 @@ double SystemCallsPerSecond(pid_t pid)
     int fd = mkstemp(path);
     if (fd < 0) return -1;
     close(fd);
-    std::vector<std::string> argv = {"perf", "stat", "-x,", "-o", path, "-e", "raw_syscalls:sys_enter",
-                                     "-p", std::to_string(pid), "--", "sleep", "1"};
+    std::vector<std::string> argv = {
+        "perf", "stat",  "-x,", "-o", path, "-e", "raw_syscalls:sys_enter", "-p", std::to_string(pid),
+        "--",   "sleep", "1"};
     std::vector<char*> argp = Pointers(&argv);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

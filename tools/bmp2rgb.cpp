@@ -20,16 +20,20 @@ int main(int argc, char** argv)
     DibStatus status = DibReadFile(argv[1], &image, &reason);
     if (status != DIB_OK) {
         std::string text = DibStatusText(status, argv[1]);
-        if (text.back() == '\n') text.pop_back();
+        if (text.back() == '\n')
+            text.pop_back();
         fprintf(stderr, "%s (%s)\n", text.c_str(), reason);
         return 1;
     }
     size_t bytes = size_t(image->width) * size_t(image->height) * 3;
     FILE* out = fopen(argv[2], "wb");
     bool written = out != nullptr && fwrite(image->pixels, 1, bytes, out) == bytes;
-    if (out != nullptr && fclose(out) != 0) written = false;
-    if (!written) fprintf(stderr, "%s: cannot write %s: %s\n", argv[0], argv[2], strerror(errno));
-    else printf("%d %d\n", image->width, image->height);
+    if (out != nullptr && fclose(out) != 0)
+        written = false;
+    if (!written)
+        fprintf(stderr, "%s: cannot write %s: %s\n", argv[0], argv[2], strerror(errno));
+    else
+        printf("%d %d\n", image->width, image->height);
     free(image->pixels);
     free(image);
     return written ? 0 : 1;

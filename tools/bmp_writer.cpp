@@ -72,12 +72,14 @@ Bytes WriteBmp(const BmpHeader& h, const Bytes& pixelData)
         Put32(&out, 0);
         out.resize(start + headerBytes, 0);
     }
-    for (uint32_t mask : h.masks) Put32(&out, mask);
+    for (uint32_t mask : h.masks)
+        Put32(&out, mask);
     for (const Rgb& c : h.table) {
         out.push_back(c.b);
         out.push_back(c.g);
         out.push_back(c.r);
-        if (entrySize == 4) out.push_back(0);
+        if (entrySize == 4)
+            out.push_back(0);
     }
     out.insert(out.end(), pixelData.begin(), pixelData.end());
     return out;
@@ -97,7 +99,8 @@ Bytes PackRows(const BmpHeader& h, const std::function<uint32_t(int x, int row)>
             if (h.bitCount < 8) {
                 row[bit / 8] |= v << (8 - h.bitCount - bit % 8);
             } else {
-                for (unsigned k = 0; k < h.bitCount / 8u; ++k) row[bit / 8 + k] = v >> (8 * k) & 0xFF;
+                for (unsigned k = 0; k < h.bitCount / 8u; ++k)
+                    row[bit / 8 + k] = v >> (8 * k) & 0xFF;
             }
         }
     }
@@ -110,7 +113,8 @@ Bytes EncodeRows(const BmpHeader& h, PixelFormat format, const std::vector<Rgb>&
     return PackRows(h, [&](int x, int row) {
         int y = h.height < 0 ? height - 1 - row : row;
         const Rgb& c = picture[size_t(y) * h.width + x];
-        if (format == INDEXED) return uint32_t(std::find(h.table.begin(), h.table.end(), c) - h.table.begin());
+        if (format == INDEXED)
+            return uint32_t(std::find(h.table.begin(), h.table.end(), c) - h.table.begin());
         return PackPixel(format, c);
     });
 }

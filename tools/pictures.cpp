@@ -117,8 +117,8 @@ int Measure(const View& view, const std::string& keys, Measured* measured)
     if (mkdir(dir.c_str(), 0755) != 0)
         return 0;
     std::string output;
-    int status = RunTool({TEXFILTER_REFERENCE_EXE, "--keys", keys, "--save", dir}, run.runDir, run.server.name,
-                         &output);
+    int status =
+        RunTool({TEXFILTER_REFERENCE_EXE, "--keys", keys, "--save", dir}, run.runDir, run.server.name, &output);
     if (status != 0 || !ParseReferenceReport(output, &measured->report)) {
         std::fprintf(stderr, "%s", output.c_str());
         return 0;
@@ -270,8 +270,8 @@ std::string ErrorTable(const View& view, const Measured& measured, const std::ve
     for (int mode = 0; mode < filterCount; ++mode) {
         const FilterError* error = FindError(r, FilterName(mode));
         if (error)
-            out << "| " << FilterName(mode) << " | " << Fixed(error->meanError) << " | "
-                << Percent(error->farOffShare) << " |\n";
+            out << "| " << FilterName(mode) << " | " << Fixed(error->meanError) << " | " << Percent(error->farOffShare)
+                << " |\n";
     }
     out << "\nPictures:";
     for (const std::string& file : files)
@@ -325,8 +325,7 @@ int MakePictures(const std::string& outDir)
             return Fail(std::string("the driver has no ") + FilterName(mode) + " filtering");
     }
 
-    if (!StartProcess(&run.program, TEXFILTER_EXE, run.runDir, run.server.name.c_str(), {},
-                      run.workDir + "/output"))
+    if (!StartProcess(&run.program, TEXFILTER_EXE, run.runDir, run.server.name.c_str(), {}, run.workDir + "/output"))
         return Fail("cannot start " TEXFILTER_EXE);
     run.display = OpenTestDisplay(run.server.name);
     if (!run.display)

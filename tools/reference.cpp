@@ -45,8 +45,8 @@ static const struct {
     const char* name;
     WPARAM key;
 } keyNames[] = {
-    {"Left", VK_LEFT}, {"Up", VK_UP}, {"Right", VK_RIGHT},  {"Down", VK_DOWN},
-    {"1", '1'},        {"2", '2'},    {"KP_Add", VK_ADD},   {"KP_Subtract", VK_SUBTRACT},
+    {"Left", VK_LEFT}, {"Up", VK_UP}, {"Right", VK_RIGHT}, {"Down", VK_DOWN},
+    {"1", '1'},        {"2", '2'},    {"KP_Add", VK_ADD},  {"KP_Subtract", VK_SUBTRACT},
 };
 
 static int KeyCodes(const char* text, std::vector<WPARAM>* keys)

@@ -10,9 +10,9 @@
 struct FilterError {
     std::string filter;
     std::string quads;
-    long pixels = 0;          // wholly inside a quad
-    double meanError = 0.0;   // per channel, 0 to 255
-    double farOffShare = 0.0; // of the pixels, with a channel more than 32 off
+    long pixels = 0;           // wholly inside a quad
+    double meanError = 0.0;    // per channel, 0 to 255
+    double farOffShare = 0.0;  // of the pixels, with a channel more than 32 off
 };
 
 struct ReferenceReport {

@@ -37,8 +37,8 @@ int InitRenderingContext(int* depth, int* zbuff, int* stencil)
     if (!DescribePixelFormat(windowDC, formatNumber, sizeof format, &format))
         return 0;
 
-    LogPrint("...checking for hardware acceleration\n...choosed PFD=%d (bpp=%d zbuffer=%d stencil=%d)\n",
-             formatNumber, format.cColorBits, format.cDepthBits, format.cStencilBits);
+    LogPrint("...checking for hardware acceleration\n...choosed PFD=%d (bpp=%d zbuffer=%d stencil=%d)\n", formatNumber,
+             format.cColorBits, format.cDepthBits, format.cStencilBits);
     // The system's own software implementation, also where a driver
     // accelerates parts of it, is too slow to compare filters on.
     if (format.dwFlags & PFD_GENERIC_FORMAT)

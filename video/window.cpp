@@ -65,8 +65,8 @@ int CreateMainWindow(int width, int height, int fullscr)
     }
 
     LogPrint("...creating window\n");
-    mainWindow = CreateWindowExA(exStyle, windowClassName, windowCaption, style, x, y, outerWidth, outerHeight,
-                                 nullptr, nullptr, appInstance, nullptr);
+    mainWindow = CreateWindowExA(exStyle, windowClassName, windowCaption, style, x, y, outerWidth, outerHeight, nullptr,
+                                 nullptr, appInstance, nullptr);
     if (!mainWindow)
         return 0;
 

@@ -87,8 +87,8 @@ bool BitCountKnown(unsigned bitCount)
 
 bool CompressionKnown(uint32_t compression)
 {
-    return compression == BI_RGB || compression == BI_RLE8 || compression == BI_RLE4 ||
-           compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS;
+    return compression == BI_RGB || compression == BI_RLE8 || compression == BI_RLE4 || compression == BI_BITFIELDS ||
+           compression == BI_ALPHABITFIELDS;
 }
 
 bool CompressionFits(uint32_t compression, unsigned bitCount)
@@ -430,8 +430,7 @@ DibStatus AllocateBlock(const Layout& layout, unsigned char** pixels, const char
 }
 
 // Hands the decoded block over as the record, or frees it after a failure.
-DibStatus Finish(const Layout& layout, unsigned char* pixels, DibStatus status, RgbImage** image,
-                 const char** reason)
+DibStatus Finish(const Layout& layout, unsigned char* pixels, DibStatus status, RgbImage** image, const char** reason)
 {
     RgbImage* result = status == DIB_OK ? static_cast<RgbImage*>(malloc(sizeof(RgbImage))) : nullptr;
     if (result == nullptr) {
@@ -469,8 +468,8 @@ const size_t rowBatchBytes = 64 * 1024;
 // A batch is at most rowBatchBytes or one row, and the rows' offsets at most
 // the height times rowBytes past pixelStart, which the layout holds within
 // the file's size.
-DibStatus DecodeFetchedRows(DibFetch fetch, void* file, const Layout& layout, const Converter& conv,
-                            unsigned char* out, const char** reason)
+DibStatus DecodeFetchedRows(DibFetch fetch, void* file, const Layout& layout, const Converter& conv, unsigned char* out,
+                            const char** reason)
 {
     size_t batchRows = layout.rowBytes < rowBatchBytes ? rowBatchBytes / layout.rowBytes : 1;
     if (batchRows > size_t(layout.height)) batchRows = layout.height;
@@ -501,8 +500,7 @@ struct Source {
 };
 
 // head holds the headers and the colour table of a file of `size` bytes.
-DibStatus Decode(const unsigned char* head, size_t size, const Source& source, RgbImage** image,
-                 const char** reason)
+DibStatus Decode(const unsigned char* head, size_t size, const Source& source, RgbImage** image, const char** reason)
 {
     Layout layout;
     Converter conv;

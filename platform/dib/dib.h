@@ -44,8 +44,7 @@ const size_t dibHeadBytes = 2048;
 // whole: the first bytes, then the pixel data as the rows need it. A file
 // that changes meanwhile is decoded as read or refused like any other;
 // nothing is read past what fetch gives, nor asked for past size.
-DibStatus DibDecodeFetched(size_t size, DibFetch fetch, void* file, RgbImage** image,
-                           const char** reason = nullptr);
+DibStatus DibDecodeFetched(size_t size, DibFetch fetch, void* file, RgbImage** image, const char** reason = nullptr);
 
 // Decodes a regular, non-empty file. Anything else (missing, a directory, a
 // FIFO, a device) is DIB_CANNOT_OPEN, found without waiting on the file.

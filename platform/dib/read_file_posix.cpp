@@ -46,9 +46,12 @@ DibStatus DibReadFile(const char* path, RgbImage** image, const char** reason)
     }
     struct stat info;
     const char* refusal = nullptr;
-    if (fstat(fd, &info) != 0) refusal = "the file cannot be examined";
-    else if (!S_ISREG(info.st_mode)) refusal = "not a regular file";
-    else if (info.st_size <= 0) refusal = "the file is empty";
+    if (fstat(fd, &info) != 0)
+        refusal = "the file cannot be examined";
+    else if (!S_ISREG(info.st_mode))
+        refusal = "not a regular file";
+    else if (info.st_size <= 0)
+        refusal = "the file is empty";
     if (refusal != nullptr) {
         close(fd);
         return DibRefuse(DIB_CANNOT_OPEN, refusal, reason);

@@ -19,9 +19,17 @@ void FaultRecordMessageBox(const char* caption, const char* text);
 
 #else
 
-inline int FaultInjected(const char*) { return 0; }
-inline int FaultGenericFormat() { return 0; }
-inline void FaultRecordMessageBox(const char*, const char*) {}
+inline int FaultInjected(const char*)
+{
+    return 0;
+}
+inline int FaultGenericFormat()
+{
+    return 0;
+}
+inline void FaultRecordMessageBox(const char*, const char*)
+{
+}
 
 #endif
 

@@ -98,9 +98,8 @@ static X11Error Describe(Display* display, const XErrorEvent* event)
         std::snprintf(key, sizeof key, "%d", event->request_code);
     char name[64] = "";
     XGetErrorDatabaseText(display, "XRequest", key, "", name, sizeof name);
-    std::snprintf(error.text, sizeof error.text, "%s in request %d.%d (%s%s%s), serial %lu", text,
-                  event->request_code, event->minor_code, extension ? extension : "", extension ? " " : "", name,
-                  event->serial);
+    std::snprintf(error.text, sizeof error.text, "%s in request %d.%d (%s%s%s), serial %lu", text, event->request_code,
+                  event->minor_code, extension ? extension : "", extension ? " " : "", name, event->serial);
     return error;
 }
 

@@ -184,8 +184,8 @@ static Claim OwnClaim(Display* display)
         token = static_cast<int32_t>(getpid());
     XSetWindowAttributes attributes = {};
     X11BeginTrapOn(display);
-    Window window = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0, InputOnly,
-                                  CopyFromParent, 0, &attributes);
+    Window window = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0,
+                                  &attributes);
     const long value = token;
     XChangeProperty(display, window, desktopMode.claim, XA_INTEGER, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&value), 1);

@@ -110,8 +110,7 @@ static bool ReadCrtc(Display* display, XRRScreenResources* resources, RROutput o
 // The primary output, or else the first connected output with a CRTC, and
 // the modes it offers. An output or CRTC that goes while it is read (it is
 // unplugged) is passed over.
-static bool ReadOutput(Display* display, XRRScreenResources* resources, OutputState* state,
-                       std::vector<RRMode>* modes)
+static bool ReadOutput(Display* display, XRRScreenResources* resources, OutputState* state, std::vector<RRMode>* modes)
 {
     X11BeginTrapOn(display);
     RROutput primary = XRRGetOutputPrimary(display, DefaultRootWindow(display));
@@ -252,9 +251,9 @@ static bool ApplyMode(Display* display, XRRScreenResources* resources, const Out
     if (screen.width > current.width || screen.height > current.height)
         XRRSetScreenSize(display, root, std::max(screen.width, current.width), std::max(screen.height, current.height),
                          std::max(screen.widthMM, current.widthMM), std::max(screen.heightMM, current.heightMM));
-    Status status = XRRSetCrtcConfig(display, resources, state.crtc, CurrentTime, state.x, state.y, mode,
-                                     state.rotation, const_cast<RROutput*>(state.outputs.data()),
-                                     static_cast<int>(state.outputs.size()));
+    Status status =
+        XRRSetCrtcConfig(display, resources, state.crtc, CurrentTime, state.x, state.y, mode, state.rotation,
+                         const_cast<RROutput*>(state.outputs.data()), static_cast<int>(state.outputs.size()));
     if (status == RRSetConfigSuccess)
         XRRSetScreenSize(display, root, screen.width, screen.height, screen.widthMM, screen.heightMM);
     bool applied = X11EndTrapOn(display) == 0 && status == RRSetConfigSuccess;
@@ -350,7 +349,7 @@ static LONG SwitchMode(Display* display, const ModeRequest& request)
     if (!screen.haveOutput) {
         // No RandR, or no output to change: only the screen as it is.
         return request.width == screen.size.width && request.height == screen.size.height ? DISP_CHANGE_SUCCESSFUL
-                                                                                           : DISP_CHANGE_BADMODE;
+                                                                                          : DISP_CHANGE_BADMODE;
     }
     XRRScreenResources* resources = screen.resources;
     const OutputState current = screen.output;
@@ -414,11 +413,11 @@ LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
     int screenHeight = GetSystemMetrics(SM_CYSCREEN);
     // Win32 takes a field that is not flagged from the current mode; a
     // refresh rate of 0 or 1 means the hardware's default.
-    ModeRequest request = {
-        mode->dmFields & DM_PELSWIDTH ? static_cast<int>(mode->dmPelsWidth) : screenWidth,
-        mode->dmFields & DM_PELSHEIGHT ? static_cast<int>(mode->dmPelsHeight) : screenHeight,
-        (mode->dmFields & DM_DISPLAYFREQUENCY) && mode->dmDisplayFrequency > 1
-            ? static_cast<int>(mode->dmDisplayFrequency) : 0};
+    ModeRequest request = {mode->dmFields & DM_PELSWIDTH ? static_cast<int>(mode->dmPelsWidth) : screenWidth,
+                           mode->dmFields & DM_PELSHEIGHT ? static_cast<int>(mode->dmPelsHeight) : screenHeight,
+                           (mode->dmFields & DM_DISPLAYFREQUENCY) && mode->dmDisplayFrequency > 1
+                               ? static_cast<int>(mode->dmDisplayFrequency)
+                               : 0};
     return SwitchMode(display, request);
 }
 

@@ -106,6 +106,7 @@ struct UsKey {
     unsigned long keysym;
 };
 
+// clang-format off
 const UsKey usKeys[] = {
     {"TLDE", XK_grave}, {"AE11", XK_minus}, {"AE12", XK_equal},
     {"AD01", XK_q}, {"AD02", XK_w}, {"AD03", XK_e}, {"AD04", XK_r}, {"AD05", XK_t}, {"AD06", XK_y},
@@ -116,6 +117,7 @@ const UsKey usKeys[] = {
     {"LSGT", XK_less}, {"AB01", XK_z}, {"AB02", XK_x}, {"AB03", XK_c}, {"AB04", XK_v}, {"AB05", XK_b},
     {"AB06", XK_n}, {"AB07", XK_m}, {"AB08", XK_comma}, {"AB09", XK_period}, {"AB10", XK_slash},
 };
+// clang-format on
 
 int DigitOfKeysym(unsigned long keysym)
 {

@@ -197,18 +197,16 @@ static bool CreateBoxWindows(MessageBoxRecord* box)
     box->window = XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(layout.width),
                                 static_cast<unsigned>(layout.height), 0, CopyFromParent, InputOutput, CopyFromParent,
                                 CWBackPixel | CWEventMask, &attributes);
-    attributes.event_mask =
-        ExposureMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask;
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask;
     box->button = XCreateWindow(display, box->window, layout.buttonX, layout.buttonY,
-                                static_cast<unsigned>(layout.buttonWidth), buttonHeight, 0, CopyFromParent,
-                                InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+                                static_cast<unsigned>(layout.buttonWidth), buttonHeight, 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWBackPixel | CWEventMask, &attributes);
     // The text and the button are child windows named with their texts, as
     // the controls of a Win32 box carry theirs, so that other programs can
     // read what the box says. The text's window only bears the name.
-    box->textWindow = XCreateWindow(display, box->window, layout.textX, layout.textY,
-                                    static_cast<unsigned>(std::max(layout.textWidth, 1)),
-                                    static_cast<unsigned>(std::max(layout.textHeight, 1)), 0, 0, InputOnly,
-                                    CopyFromParent, 0, nullptr);
+    box->textWindow = XCreateWindow(
+        display, box->window, layout.textX, layout.textY, static_cast<unsigned>(std::max(layout.textWidth, 1)),
+        static_cast<unsigned>(std::max(layout.textHeight, 1)), 0, 0, InputOnly, CopyFromParent, 0, nullptr);
     XStoreName(display, box->textWindow, box->message);
     XStoreName(display, box->button, "OK");
 
@@ -335,8 +333,8 @@ static void OnButtonEvent(MessageBoxRecord* box, const XEvent* event)
             return;
         // A click counts when the press and the release are both on the button.
         const XButtonEvent& release = event->xbutton;
-        bool inside = release.x >= 0 && release.y >= 0 && release.x < box->layout.buttonWidth &&
-                      release.y < buttonHeight;
+        bool inside =
+            release.x >= 0 && release.y >= 0 && release.x < box->layout.buttonWidth && release.y < buttonHeight;
         if (box->held && inside)
             box->done = true;
         box->held = box->pressed = false;

@@ -18,7 +18,7 @@ static struct {
     std::deque<MSG> queue;
     bool quitPosted;
     int quitCode;
-    std::bitset<256> keysDown;  // by X keycode, to tell auto-repeat from a new press
+    std::bitset<256> keysDown;    // by X keycode, to tell auto-repeat from a new press
     unsigned long readAtRequest;  // the next request's serial when the connection was last read
 } messageQueue;
 

@@ -31,13 +31,11 @@ struct Wanted {
 // The buffers a request can ask for.
 enum Buffer { kAlpha, kDepth, kStencil, kAccum, kAux, kBufferCount };
 
-static const unsigned bufferFields[kBufferCount] = {kAlphaField, kDepthField, kStencilField, kAccumFields,
-                                                    kAuxField};
+static const unsigned bufferFields[kBufferCount] = {kAlphaField, kDepthField, kStencilField, kAccumFields, kAuxField};
 
 static int Asked(const Wanted& want, int buffer)
 {
-    const int asked[kBufferCount] = {want.alphaBits, want.depthBits, want.stencilBits, want.accumBits,
-                                     want.auxBuffers};
+    const int asked[kBufferCount] = {want.alphaBits, want.depthBits, want.stencilBits, want.accumBits, want.auxBuffers};
     return asked[buffer];
 }
 
@@ -120,8 +118,8 @@ static long TierValue(int tier, const Wanted& want, const FormatAttributes& form
 
 int ChooseFormatIndex(const PIXELFORMATDESCRIPTOR& request, int count, const FormatReader& read)
 {
-    Wanted want = {request.cColorBits,   request.cAlphaBits, request.cDepthBits, request.cStencilBits,
-                   request.cAccumBits,   request.cAuxBuffers, request.dwFlags};
+    Wanted want = {request.cColorBits, request.cAlphaBits,  request.cDepthBits, request.cStencilBits,
+                   request.cAccumBits, request.cAuxBuffers, request.dwFlags};
     DWORD needs = request.dwFlags & requiredFlags;
     unsigned needFields =
         (needs & PFD_DOUBLEBUFFER ? kDoubleBufferField : 0u) | (needs & PFD_STEREO ? kStereoField : 0u);

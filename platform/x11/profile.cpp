@@ -84,8 +84,10 @@ static UINT LeadingInteger(std::string_view value)
     unsigned base = 10;
     if (at + 1 < value.size() && value[at] == '0') {
         char prefix = value[at + 1];
-        base = prefix == 'x' || prefix == 'X' ? 16 : prefix == 'o' || prefix == 'O' ? 8
-             : prefix == 'b' || prefix == 'B' ? 2 : 10;
+        base = prefix == 'x' || prefix == 'X'   ? 16
+               : prefix == 'o' || prefix == 'O' ? 8
+               : prefix == 'b' || prefix == 'B' ? 2
+                                                : 10;
         if (base != 10)
             at += 2;
     }
@@ -161,7 +163,7 @@ std::string ProfileText(std::string bytes)
 struct ProfileCache {
     std::string path;  // empty: nothing kept
     struct stat version;
-    bool settled;      // the version tells any later change apart
+    bool settled;  // the version tells any later change apart
     std::string text;
 };
 

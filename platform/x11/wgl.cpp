@@ -163,11 +163,18 @@ static std::vector<PixelFormat>& Formats(Display* display)
     int errorBase = 0, eventBase = 0;
     if (!glXQueryExtension(display, &errorBase, &eventBase))
         return wgl.formats;
-    const int wanted[] = {GLX_X_RENDERABLE,     True,          GLX_DRAWABLE_TYPE,    GLX_WINDOW_BIT,
-                          GLX_RENDER_TYPE,      GLX_RGBA_BIT,  GLX_DOUBLEBUFFER,     static_cast<int>(GLX_DONT_CARE),
-                          GLX_STEREO,           static_cast<int>(GLX_DONT_CARE), GLX_CONFIG_CAVEAT,
-                          static_cast<int>(GLX_DONT_CARE), GLX_TRANSPARENT_TYPE, static_cast<int>(GLX_DONT_CARE),
-                          GLX_LEVEL,            0,             None};
+    // clang-format off
+    const int wanted[] = {
+        GLX_X_RENDERABLE, True,
+        GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
+        GLX_RENDER_TYPE, GLX_RGBA_BIT,
+        GLX_DOUBLEBUFFER, static_cast<int>(GLX_DONT_CARE),
+        GLX_STEREO, static_cast<int>(GLX_DONT_CARE),
+        GLX_CONFIG_CAVEAT, static_cast<int>(GLX_DONT_CARE),
+        GLX_TRANSPARENT_TYPE, static_cast<int>(GLX_DONT_CARE),
+        GLX_LEVEL, 0,
+        None};
+    // clang-format on
     int count = 0, chosenCount = 0;
     // The first GLX call asks the server for its configs.
     X11BeginTrap();
@@ -218,12 +225,21 @@ static std::vector<int> Candidates(Display* display, const PIXELFORMATDESCRIPTOR
     bool doubled = request.dwFlags & PFD_DOUBLEBUFFER, stereo = request.dwFlags & PFD_STEREO;
     std::unordered_set<GLXFBConfig> found;
     for (int caveat : {GLX_NONE, GLX_NON_CONFORMANT_CONFIG}) {
-        const int wanted[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,
-                              GLX_RGBA_BIT, GLX_DOUBLEBUFFER, doubled ? True : dontCare, GLX_STEREO,
-                              stereo ? True : dontCare, GLX_CONFIG_CAVEAT, caveat, GLX_TRANSPARENT_TYPE, dontCare,
-                              GLX_ALPHA_SIZE, request.cAlphaBits ? 1 : 0, GLX_DEPTH_SIZE, request.cDepthBits ? 1 : 0,
-                              GLX_STENCIL_SIZE, request.cStencilBits ? 1 : 0, GLX_AUX_BUFFERS,
-                              request.cAuxBuffers ? 1 : 0, None};
+        // clang-format off
+        const int wanted[] = {
+            GLX_X_RENDERABLE, True,
+            GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
+            GLX_RENDER_TYPE, GLX_RGBA_BIT,
+            GLX_DOUBLEBUFFER, doubled ? True : dontCare,
+            GLX_STEREO, stereo ? True : dontCare,
+            GLX_CONFIG_CAVEAT, caveat,
+            GLX_TRANSPARENT_TYPE, dontCare,
+            GLX_ALPHA_SIZE, request.cAlphaBits ? 1 : 0,
+            GLX_DEPTH_SIZE, request.cDepthBits ? 1 : 0,
+            GLX_STENCIL_SIZE, request.cStencilBits ? 1 : 0,
+            GLX_AUX_BUFFERS, request.cAuxBuffers ? 1 : 0,
+            None};
+        // clang-format on
         int count = 0;
         GLXFBConfig* chosen = glXChooseFBConfig(display, X11ScreenNumber(), wanted, &count);
         found.insert(chosen, chosen + count);

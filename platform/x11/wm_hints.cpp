@@ -28,8 +28,8 @@ static struct {
 static std::vector<Atom> OwnProperties()
 {
     const X11AtomTable& atoms = X11Atoms();
-    return {XA_WM_NAME,        atoms.netWmName, XA_WM_CLASS,         XA_WM_NORMAL_HINTS, XA_WM_HINTS,
-            atoms.wmProtocols, atoms.netWmPid,  atoms.netWmState,    atoms.motifWmHints, atoms.netWmWindowType};
+    return {XA_WM_NAME,        atoms.netWmName, XA_WM_CLASS,      XA_WM_NORMAL_HINTS, XA_WM_HINTS,
+            atoms.wmProtocols, atoms.netWmPid,  atoms.netWmState, atoms.motifWmHints, atoms.netWmWindowType};
 }
 
 // A property of 32-bit items, at most count of them; empty when it is
@@ -101,8 +101,8 @@ static X11Frame AskFrameExtents(Display* display, bool resizable)
     Window root = DefaultRootWindow(display);
     XSetWindowAttributes attributes = {};
     attributes.event_mask = PropertyChangeMask;
-    Window probe = XCreateWindow(display, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                 CWEventMask, &attributes);
+    Window probe = XCreateWindow(display, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent, CWEventMask,
+                                 &attributes);
     SetSizeHints(display, probe, 0, 0, 1, 1, !resizable);
     XEvent request = {};
     request.xclient.type = ClientMessage;
@@ -209,14 +209,13 @@ void X11SetDecorations(Display* display, Window xid, DWORD style)
     }
     const long hints[5] = {functionsGiven | decorationsGiven, functions, decorations, 0, 0};
     Atom motif = X11Atoms().motifWmHints;
-    XChangeProperty(display, xid, motif, motif, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(hints),
-                    5);
+    XChangeProperty(display, xid, motif, motif, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
 static void SetAtoms(Display* display, Window xid, Atom property, const Atom* atoms, int count)
 {
-    XChangeProperty(display, xid, property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(atoms), count);
+    XChangeProperty(display, xid, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(atoms),
+                    count);
 }
 
 void X11SetDialogType(Display* display, Window xid)

@@ -83,6 +83,7 @@ TEST_P(IniFileTest, FillsTheConfigurationAndLogsIt)
     EXPECT_EQ(log, "...trying to use : " + runDir + "\\main.ini\n" + c.required);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Files, IniFileTest,
     ::testing::Values(
@@ -101,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"ValuesPassedAsRead", "[Main]\r\nWIDTH=0\r\nheight=-5\r\ndepth=100000\r\n",
                 {0, -5, 100000, 0, 0, 0}, "...required : 0*-5 100000 bpp zbuffer=0 stencil=0 windowed\n"}),
     [](const ::testing::TestParamInfo<IniCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 // A main.ini next to the program, or in the directory above, is not the one
 // of the current directory.

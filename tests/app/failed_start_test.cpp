@@ -31,7 +31,7 @@ protected:
         testDir = MakeTestDir(&dir);
         ASSERT_FALSE(testDir.empty());
         ASSERT_TRUE(WriteTextFile(dir + "/main.ini",
-                                   "[main]\nwidth=400\nheight=300\ndepth=24\nzbuff=16\nstencil=8\nfullscr=0\n"));
+                                  "[main]\nwidth=400\nheight=300\ndepth=24\nzbuff=16\nstencil=8\nfullscr=0\n"));
     }
     void TearDown() override
     {
@@ -104,8 +104,8 @@ TEST_F(StartTest, SuccessHoldsTheGrantedBitsAsLogged)
     size_t at = log.find("...choosed PFD=");
     ASSERT_NE(at, std::string::npos) << log;
     int number = 0, bpp = 0, zbuffer = 0, stencil = 0;
-    ASSERT_EQ(std::sscanf(log.c_str() + at, "...choosed PFD=%d (bpp=%d zbuffer=%d stencil=%d)", &number, &bpp,
-                          &zbuffer, &stencil),
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "...choosed PFD=%d (bpp=%d zbuffer=%d stencil=%d)", &number, &bpp, &zbuffer,
+                          &stencil),
               4);
     EXPECT_EQ(outcome.config.depth, bpp);
     EXPECT_EQ(outcome.config.zbuff, zbuffer);

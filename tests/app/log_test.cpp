@@ -41,7 +41,8 @@ TEST_F(LogTest, EachMessageIsInTheFileBeforeLogPrintReturns)
     EXPECT_EQ(ReadTextFile(path), "===System initialization started\n");
     // A message may end mid-line; the next one completes it.
     LogPrint("...required : %d*%d %d bpp zbuffer=%d stencil=%d ", 320, 240, 32, 0, 0);
-    EXPECT_EQ(ReadTextFile(path), "===System initialization started\n...required : 320*240 32 bpp zbuffer=0 stencil=0 ");
+    EXPECT_EQ(ReadTextFile(path),
+              "===System initialization started\n...required : 320*240 32 bpp zbuffer=0 stencil=0 ");
     LogPrint("windowed\n");
     LogPrint("%s:%s\n", "GL_VENDOR", "Mesa");
     const std::string all =

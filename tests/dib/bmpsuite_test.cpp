@@ -84,8 +84,8 @@ Table ReadTable()
         table.error = "cannot read " + path;
         return table;
     }
-    const char* const names[] = {"file",       "expected",       "note",     "width", "height",
-                                 "rgb_sha256", "rgb_sha256_alt", "reject_ok"};
+    const char* const names[] = {"file",   "expected",   "note",           "width",
+                                 "height", "rgb_sha256", "rgb_sha256_alt", "reject_ok"};
     std::vector<std::string> header = Split(line, '\t');
     std::vector<size_t> column;
     for (const char* name : names) {
@@ -106,8 +106,14 @@ Table ReadTable()
                           " columns, the header " + std::to_string(header.size());
             return table;
         }
-        Row row{fields[column[0]], fields[column[1]], fields[column[2]], fields[column[3]],
-                fields[column[4]], fields[column[5]], {},                fields[column[7]]};
+        Row row{fields[column[0]],
+                fields[column[1]],
+                fields[column[2]],
+                fields[column[3]],
+                fields[column[4]],
+                fields[column[5]],
+                {},
+                fields[column[7]]};
         if (fields[column[6]] != "-") row.alternatives = Split(fields[column[6]], ',');
         std::string error = RowError(row);
         if (!error.empty()) {

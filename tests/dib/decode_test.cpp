@@ -16,9 +16,9 @@ namespace {
 
 // Channel levels 0, 24, 231 and 255 survive 5- and 6-bit storage exactly.
 const std::vector<Rgb> colours = {
-    {0, 0, 0},       {255, 255, 255}, {231, 24, 0},   {0, 231, 24},  {24, 0, 231},   {255, 0, 24},
-    {24, 255, 0},    {0, 24, 255},    {231, 231, 24}, {24, 231, 231}, {231, 24, 231}, {255, 231, 0},
-    {0, 255, 231},   {231, 0, 255},   {24, 24, 24},   {255, 24, 231},
+    {0, 0, 0},     {255, 255, 255}, {231, 24, 0},   {0, 231, 24},   {24, 0, 231},   {255, 0, 24},
+    {24, 255, 0},  {0, 24, 255},    {231, 231, 24}, {24, 231, 231}, {231, 24, 231}, {255, 231, 0},
+    {0, 255, 231}, {231, 0, 255},   {24, 24, 24},   {255, 24, 231},
 };
 
 const uint32_t BI_RLE8 = 1;
@@ -58,9 +58,9 @@ testing::AssertionResult DecodesTo(const Bytes& file, int width, int height, con
         const unsigned char* p = image->pixels + 3 * i;
         const Rgb& want = expected[i];
         if (p[0] != want.r || p[1] != want.g || p[2] != want.b) {
-            return testing::AssertionFailure() << "pixel " << i % width << "," << i / width << " is " << int(p[0])
-                                               << "," << int(p[1]) << "," << int(p[2]) << ", wanted " << int(want.r)
-                                               << "," << int(want.g) << "," << int(want.b);
+            return testing::AssertionFailure()
+                   << "pixel " << i % width << "," << i / width << " is " << int(p[0]) << "," << int(p[1]) << ","
+                   << int(p[2]) << ", wanted " << int(want.r) << "," << int(want.g) << "," << int(want.b);
         }
     }
     return testing::AssertionSuccess();
@@ -99,8 +99,17 @@ const LayoutCase layoutCases[] = {
     {"16 bits 5-5-5, no file header", false, 40, 16, RGB555, 0, {}, 16, 0, 0, false},
     {"16 bits 5-5-5, top down", true, 40, 16, RGB555, 0, {}, 16, 0, 0, true},
     {"16 bits 5-6-5 masks", true, 40, 16, RGB565, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 16, 0, 0, false},
-    {"16 bits 5-6-5 masks, no file header", false, 40, 16, RGB565, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 16, 0,
-     0, false},
+    {"16 bits 5-6-5 masks, no file header",
+     false,
+     40,
+     16,
+     RGB565,
+     BI_BITFIELDS,
+     {0xF800, 0x07E0, 0x001F},
+     16,
+     0,
+     0,
+     false},
     {"16 bits 5-5-5 masks", true, 40, 16, RGB555, BI_BITFIELDS, {0x7C00, 0x03E0, 0x001F}, 16, 0, 0, false},
     {"24 bits", true, 40, 24, BGR24, 0, {}, 16, 0, 0, false},
     {"24 bits, no file header", false, 40, 24, BGR24, 0, {}, 16, 0, 0, false},
@@ -113,10 +122,28 @@ const LayoutCase layoutCases[] = {
     {"32 bits, top down", true, 40, 32, BGRX32, 0, {}, 16, 0, 0, true},
     {"32 bits, default masks", true, 40, 32, BGRX32, BI_BITFIELDS, {0xFF0000, 0xFF00, 0xFF}, 16, 0, 0, false},
     {"32 bits, red in the low byte", true, 40, 32, XBGR32, BI_BITFIELDS, {0xFF, 0xFF00, 0xFF0000}, 16, 0, 0, false},
-    {"32 bits, red in the low byte, top down", true, 40, 32, XBGR32, BI_BITFIELDS, {0xFF, 0xFF00, 0xFF0000}, 16, 0,
-     0, true},
-    {"32 bits, alpha mask too", true, 40, 32, XBGR32, BI_ALPHABITFIELDS, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, 16, 0,
-     0, false},
+    {"32 bits, red in the low byte, top down",
+     true,
+     40,
+     32,
+     XBGR32,
+     BI_BITFIELDS,
+     {0xFF, 0xFF00, 0xFF0000},
+     16,
+     0,
+     0,
+     true},
+    {"32 bits, alpha mask too",
+     true,
+     40,
+     32,
+     XBGR32,
+     BI_ALPHABITFIELDS,
+     {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+     16,
+     0,
+     0,
+     false},
 };
 
 const LayoutCase& Layout(const std::string& name)
@@ -232,9 +259,21 @@ const IndexedCase indexedCases[] = {
     {"RLE8 run past the row end is cut", 8, BI_RLE8, 3, 2, 3, {5, 1, 0, 0, 1, 2, 0, 1}, {1, 1, 1, 2, -1, -1}},
     {"RLE8 ends after the last row without end of bitmap", 8, BI_RLE8, 2, 1, 2, {2, 1, 0, 0}, {1, 1}},
     {"RLE8 end of bitmap leaves the rest black", 8, BI_RLE8, 2, 2, 2, {1, 1, 0, 1}, {1, -1, -1, -1}},
-    {"RLE4 alternating run, absolute run", 4, BI_RLE4, 5, 2, 6, {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1},
+    {"RLE4 alternating run, absolute run",
+     4,
+     BI_RLE4,
+     5,
+     2,
+     6,
+     {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1},
      {1, 2, 1, 2, 1, 3, 4, 5, -1, -1}},
-    {"RLE4 absolute run of 5 pads to a word", 4, BI_RLE4, 6, 1, 6, {0, 5, 0x12, 0x34, 0x50, 0, 1, 0x30, 0, 1},
+    {"RLE4 absolute run of 5 pads to a word",
+     4,
+     BI_RLE4,
+     6,
+     1,
+     6,
+     {0, 5, 0x12, 0x34, 0x50, 0, 1, 0x30, 0, 1},
      {1, 2, 3, 4, 5, 3}},
     {"8 bits, index past the table", 8, 0, 3, 1, 2, {0, 1, 7, 0}, {0, 1, -1}},
     {"4 bits, index past the table", 4, 0, 2, 1, 2, {0x1F, 0, 0, 0}, {1, -1}},
@@ -374,9 +413,9 @@ testing::AssertionResult SameAsInMemory(const Bytes& whole, size_t cut, size_t s
     // Their reasons may differ: the file read can be found cut short only
     // once its rows are read.
     if (status != expected) {
-        result = testing::AssertionFailure() << "read as " << DibStatusText(status, "the file") << " (" << reason
-                                             << "), in memory " << DibStatusText(expected, "the file") << " ("
-                                             << expectedReason << ")";
+        result = testing::AssertionFailure()
+                 << "read as " << DibStatusText(status, "the file") << " (" << reason << "), in memory "
+                 << DibStatusText(expected, "the file") << " (" << expectedReason << ")";
     } else if (status == DIB_OK &&
                (fetched->width != direct->width || fetched->height != direct->height ||
                 memcmp(fetched->pixels, direct->pixels, size_t(direct->width) * direct->height * 3) != 0)) {

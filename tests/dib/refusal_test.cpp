@@ -140,8 +140,8 @@ const Refusal refusals[] = {
      "the file ends inside the colour table"},
     {"cut after the colour table", CONTENT, Cut(NoFileHeader(), 56), conversionError, startsPastEnd},
     {"cut inside the pixel data", CONTENT, Cut(Valid(), 77), conversionError, pixelsPastEnd},
-    {"24 bits cut by one byte", CONTENT, Cut(WriteBmp(Header(3, 3, 24), Bytes(36, 0)), 14 + 40 + 35),
-     conversionError, pixelsPastEnd},
+    {"24 bits cut by one byte", CONTENT, Cut(WriteBmp(Header(3, 3, 24), Bytes(36, 0)), 14 + 40 + 35), conversionError,
+     pixelsPastEnd},
     {"pixel offset past the end", CONTENT, WithOffset(1000), conversionError, startsPastEnd},
     {"pixel offset at the end", CONTENT, WithOffset(78), conversionError, startsPastEnd},
     {"pixel offset of 2^32 - 256", CONTENT, WithOffset(0xFFFFFF00), conversionError, startsPastEnd},
@@ -298,9 +298,10 @@ TEST_F(LoadDibImageTest, OutOfMemory)
             return found;
         },
         &report));
-    EXPECT_EQ(report, "decoded " + paths[3] + "\nOut of memory.|Error\nImage file conversion error.|Error\n"
-                      "Image file conversion error.|Error\n"
-                      "no memory for the pixel block\n" +
+    EXPECT_EQ(report, "decoded " + paths[3] +
+                          "\nOut of memory.|Error\nImage file conversion error.|Error\n"
+                          "Image file conversion error.|Error\n"
+                          "no memory for the pixel block\n" +
                           std::string(pixelsPastEnd) + "\n" + rleTooShort + "\ndecoded\n");
 }
 

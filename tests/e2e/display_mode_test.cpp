@@ -34,8 +34,8 @@ TEST_P(FullscreenModeTest, SwitchesForTheRunAndBackAtExit)
 {
     const ModeSize size = GetParam();
     const std::string wxh = std::to_string(size.width) + "x" + std::to_string(size.height);
-    WriteRunFile("main.ini", "[main]\nwidth=" + std::to_string(size.width) + "\nheight=" +
-                                 std::to_string(size.height) + "\nfullscr=1\n");
+    WriteRunFile("main.ini", "[main]\nwidth=" + std::to_string(size.width) + "\nheight=" + std::to_string(size.height) +
+                                 "\nfullscr=1\n");
     // The watcher held idle: the mode that is back at exit is the program's
     // own doing.
     ASSERT_TRUE(StartProgram(TEXFILTER_FAULTS_EXE, {"TEXFILTER_FAULT=idle-watcher"}));
@@ -55,8 +55,7 @@ TEST_P(FullscreenModeTest, SwitchesForTheRunAndBackAtExit)
     EXPECT_EQ(ScreenSize(), "1024x768");
 
     char required[80];
-    std::snprintf(required, sizeof required, "%d*%d 32 bpp zbuffer=0 stencil=0 fullscreen", size.width,
-                  size.height);
+    std::snprintf(required, sizeof required, "%d*%d 32 bpp zbuffer=0 stencil=0 fullscreen", size.width, size.height);
     EXPECT_TRUE(LogMatchesStartup(ReadLog(), StartupLog(IniPath(), required, true))) << Diagnostics();
 }
 
@@ -64,8 +63,7 @@ TEST_P(FullscreenModeTest, SwitchesForTheRunAndBackAtExit)
 INSTANTIATE_TEST_SUITE_P(Sizes, FullscreenModeTest,
                          ::testing::Values(ModeSize{800, 600}, ModeSize{640, 480}, ModeSize{1024, 768}),
                          [](const ::testing::TestParamInfo<ModeSize>& info) {
-                             return "Mode" + std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
+                             return "Mode" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
 // The state letter of a process from /proc ('T' while it is stopped); 0
@@ -217,15 +215,16 @@ TEST_P(TwoProgramsTest, TheDesktopModeIsBackAfterTheLast)
     EXPECT_EQ(WaitForScreenSize("1024x768"), "1024x768");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Endings, TwoProgramsTest,
-    ::testing::Values(TwoPrograms{"FirstClosedFirst", true, kClosed, kClosed},
-                      TwoPrograms{"SecondClosedFirst", false, kClosed, kClosed},
-                      TwoPrograms{"FirstKilledSecondClosed", true, kKilled, kClosed},
-                      TwoPrograms{"SecondKilledFirstClosed", false, kKilled, kClosed},
-                      TwoPrograms{"FirstClosedSecondCrashes", true, kClosed, kCrashed},
-                      TwoPrograms{"SecondCrashesFirstKilled", false, kCrashed, kKilled}),
-    [](const ::testing::TestParamInfo<TwoPrograms>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Endings, TwoProgramsTest,
+                         ::testing::Values(TwoPrograms{"FirstClosedFirst", true, kClosed, kClosed},
+                                           TwoPrograms{"SecondClosedFirst", false, kClosed, kClosed},
+                                           TwoPrograms{"FirstKilledSecondClosed", true, kKilled, kClosed},
+                                           TwoPrograms{"SecondKilledFirstClosed", false, kKilled, kClosed},
+                                           TwoPrograms{"FirstClosedSecondCrashes", true, kClosed, kCrashed},
+                                           TwoPrograms{"SecondCrashesFirstKilled", false, kCrashed, kKilled}),
+                         [](const ::testing::TestParamInfo<TwoPrograms>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Ended from outside, the program still leaves through Shutdown, which puts
 // the first mode back itself: seen with the watcher held idle and the
@@ -358,8 +357,8 @@ protected:
 TEST_P(NoRandrProgramTest, RunsOnlyAtTheScreensOwnSize)
 {
     const NoRandrSize size = GetParam();
-    WriteRunFile("main.ini", "[main]\nwidth=" + std::to_string(size.width) + "\nheight=" +
-                                 std::to_string(size.height) + "\nfullscr=1\n");
+    WriteRunFile("main.ini", "[main]\nwidth=" + std::to_string(size.width) + "\nheight=" + std::to_string(size.height) +
+                                 "\nfullscr=1\n");
     ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
     if (!size.runs) {
         EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
@@ -383,8 +382,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, NoRandrProgramTest,
                          ::testing::Values(NoRandrSize{1024, 768, true}, NoRandrSize{1024, 600, false},
                                            NoRandrSize{800, 768, false}, NoRandrSize{800, 600, false}),
                          [](const ::testing::TestParamInfo<NoRandrSize>& info) {
-                             return "Mode" + std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
+                             return "Mode" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
 }  // namespace

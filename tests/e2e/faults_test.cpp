@@ -48,26 +48,26 @@ TEST_P(FaultTest, StartStopsAtTheFailingStep)
 // A generic format is refused right after the line that reports it.
 const char kChosen[] = "...choosed PFD=%d (bpp=%d zbuffer=%d stencil=%d)\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryStep, FaultTest,
-    ::testing::Values(FaultCase{"RegisterClassA", "...registering window class\n", false},
-                      FaultCase{"ChangeDisplaySettingsA", "...calling CDS\n", false},
-                      FaultCase{"CreateWindowExA", "...creating window\n", false},
-                      FaultCase{"GetDC", "...getting DC\n", false},
-                      FaultCase{"ChoosePixelFormat", "...choosing desired PF\n", false},
-                      FaultCase{"DescribePixelFormat", "...getting information about PF\n", false},
-                      FaultCase{"SetPixelFormat", "...setting pixel format\n", false},
-                      FaultCase{"wglCreateContext", "...creating OGLRC\n", false},
-                      FaultCase{"wglMakeCurrent", "...making current\n", true},
-                      FaultCase{"generic", kChosen, false}, FaultCase{"generic-accelerated", kChosen, false}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) {
-        std::string name = info.param.fault;
-        for (char& ch : name) {
-            if (ch == '-')
-                ch = '_';
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(EveryStep, FaultTest,
+                         ::testing::Values(FaultCase{"RegisterClassA", "...registering window class\n", false},
+                                           FaultCase{"ChangeDisplaySettingsA", "...calling CDS\n", false},
+                                           FaultCase{"CreateWindowExA", "...creating window\n", false},
+                                           FaultCase{"GetDC", "...getting DC\n", false},
+                                           FaultCase{"ChoosePixelFormat", "...choosing desired PF\n", false},
+                                           FaultCase{"DescribePixelFormat", "...getting information about PF\n", false},
+                                           FaultCase{"SetPixelFormat", "...setting pixel format\n", false},
+                                           FaultCase{"wglCreateContext", "...creating OGLRC\n", false},
+                                           FaultCase{"wglMakeCurrent", "...making current\n", true},
+                                           FaultCase{"generic", kChosen, false},
+                                           FaultCase{"generic-accelerated", kChosen, false}),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                             std::string name = info.param.fault;
+                             for (char& ch : name) {
+                                 if (ch == '-')
+                                     ch = '_';
+                             }
+                             return name;
+                         });
 
 // With nothing to fail, the test build starts and closes like the program;
 // and the shipped program reads no environment variable of its own.
@@ -83,8 +83,7 @@ protected:
         ASSERT_NE(window, 0u) << Diagnostics();
         SendDeleteWindow(display, window);
         EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
-        EXPECT_TRUE(
-            LogMatchesStartup(ReadLog(), StartupLog(RealPath(runDir) + "\\main.ini", kRequired, false)))
+        EXPECT_TRUE(LogMatchesStartup(ReadLog(), StartupLog(RealPath(runDir) + "\\main.ini", kRequired, false)))
             << Diagnostics();
     }
 };

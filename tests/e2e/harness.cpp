@@ -154,8 +154,8 @@ int ParseChosenFormat(const std::string& log, ChosenFormat* format)
             continue;
         if (!LineMatches(pattern, line))
             return 0;
-        return std::sscanf(line.c_str(), pattern, &format->number, &format->bpp, &format->zbuffer,
-                           &format->stencil) == 4;
+        return std::sscanf(line.c_str(), pattern, &format->number, &format->bpp, &format->zbuffer, &format->stencil) ==
+               4;
     }
     return 0;
 }
@@ -342,9 +342,9 @@ int GrabWindow(Display* display, Window window, ScreenImage* image)
     for (int y = 0; y < geometry.height; ++y) {
         for (int x = 0; x < geometry.width; ++x) {
             unsigned long value = XGetPixel(grab, x, y);
-            image->pixels[static_cast<size_t>(y) * geometry.width + x] = {
-                Channel(value, shift[0], bits[0]), Channel(value, shift[1], bits[1]),
-                Channel(value, shift[2], bits[2])};
+            image->pixels[static_cast<size_t>(y) * geometry.width + x] = {Channel(value, shift[0], bits[0]),
+                                                                          Channel(value, shift[1], bits[1]),
+                                                                          Channel(value, shift[2], bits[2])};
         }
     }
     XDestroyImage(grab);

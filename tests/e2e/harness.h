@@ -116,10 +116,7 @@ struct ScreenImage {
     int width = 0, height = 0;
     std::vector<Rgb> pixels;  // rows top to bottom
     Rgb At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    bool operator==(const ScreenImage& o) const
-    {
-        return width == o.width && height == o.height && pixels == o.pixels;
-    }
+    bool operator==(const ScreenImage& o) const { return width == o.width && height == o.height && pixels == o.pixels; }
 };
 // The window's pixels as the screen shows them. 1 on success.
 int GrabWindow(Display* display, Window window, ScreenImage* image);

@@ -242,29 +242,29 @@ TEST_P(DisplayModeTest, RunsOrFailsAtTheModeChange)
     ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
     EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
     std::string text = ReadLog();
-    EXPECT_TRUE(EndsWith(text, std::string(c.fullscreen ? "...trying fullscreen\n" : "...using current desktop resolution\n") +
-                                   "...calling CDS\n===FAILED\nCleaning up & exit\n"))
+    EXPECT_TRUE(
+        EndsWith(text, std::string(c.fullscreen ? "...trying fullscreen\n" : "...using current desktop resolution\n") +
+                           "...calling CDS\n===FAILED\nCleaning up & exit\n"))
         << Diagnostics();
     ExpectLog(FailedStartupLog(log, "...calling CDS\n", false));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, DisplayModeTest,
-    ::testing::Values(
-        ModeCase{"SizeTheDisplayLacks", "[main]\nwidth=800\nheight=600\nfullscr=1\n",
-                 "800*600 32 bpp zbuffer=0 stencil=0 fullscreen", true, false},
-        ModeCase{"OnlyTheHeightDiffers", "[main]\nwidth=1024\nheight=600\nfullscr=1\n",
-                 "1024*600 32 bpp zbuffer=0 stencil=0 fullscreen", true, false},
-        ModeCase{"LargerThanTheScreen", "[main]\nwidth=2048\nheight=1536\nfullscr=1\n",
-                 "2048*1536 32 bpp zbuffer=0 stencil=0 fullscreen", true, false},
-        ModeCase{"FullscreenDepthWithoutVisual", "[main]\nwidth=1024\nheight=768\ndepth=16\nfullscr=1\n",
-                 "1024*768 16 bpp zbuffer=0 stencil=0 fullscreen", true, false},
-        ModeCase{"WindowedDepthWithoutVisual", "[main]\ndepth=16\n", "320*240 16 bpp zbuffer=0 stencil=0 windowed",
-                 false, false},
-        ModeCase{"WindowedScreenDepth", "[main]\ndepth=24\n", "320*240 24 bpp zbuffer=0 stencil=0 windowed", false,
-                 true},
-        ModeCase{"FullscreenScreenDepth", "[main]\nwidth=1024\nheight=768\ndepth=24\nfullscr=1\n",
-                 "1024*768 24 bpp zbuffer=0 stencil=0 fullscreen", true, true}),
+    ::testing::Values(ModeCase{"SizeTheDisplayLacks", "[main]\nwidth=800\nheight=600\nfullscr=1\n",
+                               "800*600 32 bpp zbuffer=0 stencil=0 fullscreen", true, false},
+                      ModeCase{"OnlyTheHeightDiffers", "[main]\nwidth=1024\nheight=600\nfullscr=1\n",
+                               "1024*600 32 bpp zbuffer=0 stencil=0 fullscreen", true, false},
+                      ModeCase{"LargerThanTheScreen", "[main]\nwidth=2048\nheight=1536\nfullscr=1\n",
+                               "2048*1536 32 bpp zbuffer=0 stencil=0 fullscreen", true, false},
+                      ModeCase{"FullscreenDepthWithoutVisual", "[main]\nwidth=1024\nheight=768\ndepth=16\nfullscr=1\n",
+                               "1024*768 16 bpp zbuffer=0 stencil=0 fullscreen", true, false},
+                      ModeCase{"WindowedDepthWithoutVisual", "[main]\ndepth=16\n",
+                               "320*240 16 bpp zbuffer=0 stencil=0 windowed", false, false},
+                      ModeCase{"WindowedScreenDepth", "[main]\ndepth=24\n",
+                               "320*240 24 bpp zbuffer=0 stencil=0 windowed", false, true},
+                      ModeCase{"FullscreenScreenDepth", "[main]\nwidth=1024\nheight=768\ndepth=24\nfullscr=1\n",
+                               "1024*768 24 bpp zbuffer=0 stencil=0 fullscreen", true, true}),
     [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 // fopen as root ignores a directory's write bits, so a read-only run
@@ -300,7 +300,8 @@ class GrantedBitsTest : public StartupTest, public ::testing::WithParamInterface
 TEST_P(GrantedBitsTest, GrantsAtLeastTheBitsAsked)
 {
     const BitsCase& c = GetParam();
-    WriteRunFile("main.ini", "[main]\nzbuff=" + std::to_string(c.zbuff) + "\nstencil=" + std::to_string(c.stencil) + "\n");
+    WriteRunFile("main.ini",
+                 "[main]\nzbuff=" + std::to_string(c.zbuff) + "\nstencil=" + std::to_string(c.stencil) + "\n");
     Window window = StartAndWaitForWindow();
     ASSERT_NE(window, 0u);
     char required[96];

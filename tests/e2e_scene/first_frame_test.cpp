@@ -37,7 +37,8 @@ TEST_F(FirstFrame, TwoQuadsOnBlackWhereTheProjectionPutsThem)
     ASSERT_EQ(start.height, kClientHeight);
 
     const double centres[] = {kLeftQuad, kRightQuad};
-    const PixelBox boxes[] = {LitBox(start, 0, kClientWidth / 2 - 1), LitBox(start, kClientWidth / 2, kClientWidth - 1)};
+    const PixelBox boxes[] = {LitBox(start, 0, kClientWidth / 2 - 1),
+                              LitBox(start, kClientWidth / 2, kClientWidth - 1)};
     for (int n = 0; n < 2; ++n) {
         ScreenRect quad = ProjectFacingQuad(View(), centres[n]);
         const PixelBox& box = boxes[n];

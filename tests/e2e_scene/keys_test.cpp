@@ -137,9 +137,19 @@ int CountAll(const ScreenImage& image, const ScreenRect& quad)
     return CountInside(image, quad, [](const Rgb&) { return true; });
 }
 
+bool Black(const Rgb& c)
+{
+    return c == Rgb{0, 0, 0};
+}
+
+bool White(const Rgb& c)
+{
+    return c == Rgb{255, 255, 255};
+}
+
 bool BlackOrWhite(const Rgb& c)
 {
-    return c == Rgb{0, 0, 0} || c == Rgb{255, 255, 255};
+    return Black(c) || White(c);
 }
 
 bool Grey(const Rgb& c)
@@ -173,10 +183,8 @@ TEST_F(Keys, OneAndTwoChangeTheFilterOfOneSideOnly)
     ASSERT_TRUE(WaitForQuadHeight(far.distance, &nearestBoth)) << Diagnostics();
     for (const ScreenRect& quad : quads) {
         EXPECT_EQ(CountInside(nearestBoth, quad, BlackOrWhite), CountAll(nearestBoth, quad));
-        EXPECT_GT(CountInside(nearestBoth, quad, [](const Rgb& c) { return c == Rgb{0, 0, 0}; }),
-                  CountAll(nearestBoth, quad) / 5);
-        EXPECT_GT(CountInside(nearestBoth, quad, [](const Rgb& c) { return c == Rgb{255, 255, 255}; }),
-                  CountAll(nearestBoth, quad) / 5);
+        EXPECT_GT(CountInside(nearestBoth, quad, Black), CountAll(nearestBoth, quad) / 5);
+        EXPECT_GT(CountInside(nearestBoth, quad, White), CountAll(nearestBoth, quad) / 5);
     }
 
     ScreenImage rightTrilinear;
@@ -299,6 +307,7 @@ TEST_F(KnownViews, ShiftOrControlMakeNoDifference)
 TEST_F(KnownViews, OtherKeysDoNothing)
 {
     ASSERT_TRUE(SetNumLock(display, true));
+    // clang-format off
     const struct {
         KeySym key;
         unsigned modifiers;
@@ -312,6 +321,7 @@ TEST_F(KnownViews, OtherKeysDoNothing)
         {XK_3, 0}, {XK_0, 0}, {XK_Escape, 0}, {XK_Return, 0}, {XK_space, 0}, {XK_F1, 0},
         {XK_Home, 0}, {XK_End, 0}, {XK_Prior, 0}, {XK_Next, 0},
     };
+    // clang-format on
     for (const auto& k : keys)
         Press(k.key, 1, k.modifiers);
     for (KeySym letter = XK_a; letter <= XK_z; ++letter)

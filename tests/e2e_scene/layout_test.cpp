@@ -30,10 +30,7 @@ protected:
         ASSERT_TRUE(!shift || SendFakeKey(display, XK_Shift_L, false));
     }
 
-    void SwitchLayoutIf(bool now)
-    {
-        ASSERT_TRUE(!now || SetKeyboardLayout(display, GetParam().name));
-    }
+    void SwitchLayoutIf(bool now) { ASSERT_TRUE(!now || SetKeyboardLayout(display, GetParam().name)); }
 };
 
 // One press of each key changes its own side; three more (Shift held, or

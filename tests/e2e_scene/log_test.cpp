@@ -122,10 +122,10 @@ TEST_F(SceneLog, WithoutAnisotropyTheUserIsToldAndThreeFiltersCycle)
     ASSERT_TRUE(WaitForMainWindow()) << Diagnostics();
 
     std::vector<std::string> lines = SceneLines(ReadLog());
-    EXPECT_TRUE(LinesMatch(lines,
-                           {"Application defined pre-initialization\n", "Supported extensions: %s\n",
-                            "GL_EXT_texture_filter_anisotropic not found !\n",
-                            "MAX Texture side size for this card: %d\n", "===System initialization finished\n"}));
+    EXPECT_TRUE(
+        LinesMatch(lines, {"Application defined pre-initialization\n", "Supported extensions: %s\n",
+                           "GL_EXT_texture_filter_anisotropic not found !\n",
+                           "MAX Texture side size for this card: %d\n", "===System initialization finished\n"}));
     ASSERT_FALSE(lines.empty());
     EXPECT_FALSE(HasWord(lines[1].substr(0, lines[1].size() - 1), "GL_EXT_texture_filter_anisotropic")) << lines[1];
 

@@ -103,8 +103,8 @@ protected:
                 int y = static_cast<int>(quad.top + (row + 0.5) / kBlocksDown * (quad.bottom - quad.top));
                 Rgb seen = image.At(x, y);
                 Rgb expected = BlockColour(column, row);
-                bool close = std::abs(seen.r - expected.r) <= tolerance &&
-                             std::abs(seen.g - expected.g) <= tolerance && std::abs(seen.b - expected.b) <= tolerance;
+                bool close = std::abs(seen.r - expected.r) <= tolerance && std::abs(seen.g - expected.g) <= tolerance &&
+                             std::abs(seen.b - expected.b) <= tolerance;
                 EXPECT_TRUE(close) << what << ": block " << column << ", " << row << " at (" << x << ", " << y
                                    << ") is " << seen << ", expected " << expected;
             }

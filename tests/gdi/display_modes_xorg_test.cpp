@@ -272,8 +272,8 @@ protected:
         return WaitUntil(
             [&] {
                 Size mode = {}, root = {};
-                return ShownSize(server.name.c_str(), &mode, &root) && mode.width == width &&
-                       mode.height == height && root.width == width && root.height == height;
+                return ShownSize(server.name.c_str(), &mode, &root) && mode.width == width && mode.height == height &&
+                       root.width == width && root.height == height;
             },
             kDefaultTimeoutMs);
     }
@@ -490,8 +490,7 @@ TEST_P(XorgModesRejoined, ALaterChangeGoesBackToTheDesktopAsItIsThen)
     EXPECT_TRUE(WaitForShown(640, 480));
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, XorgModesRejoined,
-                         testing::Values(Ending{0, 0}, Ending{SIGKILL, 128 + SIGKILL}),
+INSTANTIATE_TEST_SUITE_P(Endings, XorgModesRejoined, testing::Values(Ending{0, 0}, Ending{SIGKILL, 128 + SIGKILL}),
                          [](const testing::TestParamInfo<Ending>& info) {
                              return std::string(info.param.signal ? sigabbrev_np(info.param.signal) : "Exit");
                          });

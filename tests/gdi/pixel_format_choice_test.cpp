@@ -27,20 +27,20 @@ FormatAttributes Format(DWORD flags, int colorBits, int rgb, int alpha, int dept
 }
 
 const std::vector<FormatAttributes> kFormats = {
-    Format(kWindowGl, 32, 24, 0, 0, 0),                          // 1 single buffered
-    Format(kDouble, 32, 24, 0, 0, 0),                            // 2
-    Format(kDouble, 32, 24, 8, 0, 0),                            // 3 alpha
-    Format(kDouble, 32, 24, 0, 16, 0),                           // 4
-    Format(kDouble, 32, 24, 0, 24, 0),                           // 5
-    Format(kDouble, 32, 24, 0, 24, 8),                           // 6
-    Format(kDouble, 32, 24, 0, 24, 8, 64, true),                 // 7 accumulation, slow
-    Format(kDouble, 32, 24, 0, 32, 0),                           // 8
-    Format(kDouble, 32, 24, 0, 24, 8, 0, false, 4),              // 9 multisampled
-    Format(kDouble, 16, 16, 0, 16, 0),                           // 10 5-6-5
-    Format(kDouble, 32, 30, 2, 24, 8),                           // 11 10-10-10-2
-    Format(kDouble | PFD_STEREO, 32, 24, 0, 24, 8),              // 12 stereo
-    Format(kDouble, 32, 24, 0, 24, 8),                           // 13 same as 6
-    Format(kDouble, 32, 24, 8, 24, 8, 0, true),                  // 14 slow, no accumulation
+    Format(kWindowGl, 32, 24, 0, 0, 0),              // 1 single buffered
+    Format(kDouble, 32, 24, 0, 0, 0),                // 2
+    Format(kDouble, 32, 24, 8, 0, 0),                // 3 alpha
+    Format(kDouble, 32, 24, 0, 16, 0),               // 4
+    Format(kDouble, 32, 24, 0, 24, 0),               // 5
+    Format(kDouble, 32, 24, 0, 24, 8),               // 6
+    Format(kDouble, 32, 24, 0, 24, 8, 64, true),     // 7 accumulation, slow
+    Format(kDouble, 32, 24, 0, 32, 0),               // 8
+    Format(kDouble, 32, 24, 0, 24, 8, 0, false, 4),  // 9 multisampled
+    Format(kDouble, 16, 16, 0, 16, 0),               // 10 5-6-5
+    Format(kDouble, 32, 30, 2, 24, 8),               // 11 10-10-10-2
+    Format(kDouble | PFD_STEREO, 32, 24, 0, 24, 8),  // 12 stereo
+    Format(kDouble, 32, 24, 0, 24, 8),               // 13 same as 6
+    Format(kDouble, 32, 24, 8, 24, 8, 0, true),      // 14 slow, no accumulation
 };
 
 struct ChoiceRow {

@@ -133,8 +133,7 @@ TEST_F(ProfileFile, MissingFileSectionOrKeyGiveTheDefault)
     EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, WindowsPath().c_str()), 320u);
     Write("[main]\nheight=480\n");
     EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, WindowsPath().c_str()), 320u);
-    EXPECT_EQ(GetPrivateProfileIntA("main", "width", -1, (dir + "\\nothing\\main.ini").c_str()),
-              static_cast<UINT>(-1));
+    EXPECT_EQ(GetPrivateProfileIntA("main", "width", -1, (dir + "\\nothing\\main.ini").c_str()), static_cast<UINT>(-1));
     EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, dir.c_str()), 320u);
     EXPECT_EQ(GetPrivateProfileIntA(nullptr, "width", 320, WindowsPath().c_str()), 320u);
     EXPECT_EQ(GetPrivateProfileIntA("main", nullptr, 320, WindowsPath().c_str()), 320u);
@@ -247,12 +246,14 @@ TEST_F(ProfileFile, ReadsTheFileOnceWhileItStaysTheSame)
     Write("[main]\nwidth=640\nheight=480\n");
     struct stat info;
     ASSERT_EQ(stat((dir + "/main.ini").c_str(), &info), 0);
-    ASSERT_TRUE(WaitUntil([&] {
-        struct timespec now;
-        clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        return now.tv_sec > info.st_ctim.tv_sec ||
-               (now.tv_sec == info.st_ctim.tv_sec && now.tv_nsec > info.st_ctim.tv_nsec);
-    }, kDefaultTimeoutMs, 1));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            struct timespec now;
+            clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            return now.tv_sec > info.st_ctim.tv_sec ||
+                   (now.tv_sec == info.st_ctim.tv_sec && now.tv_nsec > info.st_ctim.tv_nsec);
+        },
+        kDefaultTimeoutMs, 1));
     const std::string path = WindowsPath();
     EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 640u);
     // Reading the count costs reads of its own, the same each time.

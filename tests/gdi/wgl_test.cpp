@@ -154,11 +154,10 @@ std::vector<GlxFormat> ReadEveryFormat(Display* display)
             (get(config, GLX_RENDER_TYPE) & GLX_RGBA_BIT)) {
             FormatAttributes format = {};
             int swap = get(config, GLX_SWAP_METHOD_OML);
-            format.flags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL |
-                           (get(config, GLX_DOUBLEBUFFER) ? PFD_DOUBLEBUFFER : 0) |
-                           (get(config, GLX_STEREO) ? PFD_STEREO : 0) |
-                           (swap == GLX_SWAP_COPY_OML ? PFD_SWAP_COPY : 0) |
-                           (swap == GLX_SWAP_EXCHANGE_OML ? PFD_SWAP_EXCHANGE : 0);
+            format.flags =
+                PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | (get(config, GLX_DOUBLEBUFFER) ? PFD_DOUBLEBUFFER : 0) |
+                (get(config, GLX_STEREO) ? PFD_STEREO : 0) | (swap == GLX_SWAP_COPY_OML ? PFD_SWAP_COPY : 0) |
+                (swap == GLX_SWAP_EXCHANGE_OML ? PFD_SWAP_EXCHANGE : 0);
             format.rgba = true;
             format.slow = get(config, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG;
             format.colorBits = X11BitsPerPixel(display, visual->depth);
@@ -209,10 +208,10 @@ TEST_F(WglTest, EveryFormatIsDescribedAndChosenFromWhatGlxSays)
     const DWORD windowGl = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
     const DWORD doubled = windowGl | PFD_DOUBLEBUFFER;
     const ChoiceRow rows[] = {
-        {doubled, 32, 0, 0, 0, 0},  {doubled, 32, 0, 24, 8, 0}, {doubled, 32, 0, 16, 0, 0},
-        {doubled, 24, 0, 24, 0, 0}, {doubled, 16, 0, 16, 0, 0}, {doubled, 32, 0, 0, 8, 0},
-        {doubled, 32, 8, 0, 0, 0},  {doubled, 32, 8, 24, 8, 0}, {doubled, 32, 0, 24, 8, 64},
-        {doubled, 0, 0, 0, 0, 0},   {doubled, 30, 0, 0, 0, 0},  {doubled, 8, 0, 32, 0, 0},
+        {doubled, 32, 0, 0, 0, 0},  {doubled, 32, 0, 24, 8, 0},  {doubled, 32, 0, 16, 0, 0},
+        {doubled, 24, 0, 24, 0, 0}, {doubled, 16, 0, 16, 0, 0},  {doubled, 32, 0, 0, 8, 0},
+        {doubled, 32, 8, 0, 0, 0},  {doubled, 32, 8, 24, 8, 0},  {doubled, 32, 0, 24, 8, 64},
+        {doubled, 0, 0, 0, 0, 0},   {doubled, 30, 0, 0, 0, 0},   {doubled, 8, 0, 32, 0, 0},
         {windowGl, 32, 0, 0, 0, 0}, {windowGl, 32, 0, 24, 8, 0}, {doubled | PFD_STEREO, 32, 0, 0, 0, 0},
         {0, 32, 0, 0, 0, 0},
     };

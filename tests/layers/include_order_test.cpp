@@ -118,8 +118,8 @@ TEST(IncludeOrder, EveryIncludeOfTheX11LayerPointsDown)
             continue;
         }
         for (const Include& include : QuotedIncludes(file)) {
-            std::string where = file.filename().string() + ":" + std::to_string(include.line) + " includes \"" +
-                                include.name + "\"";
+            std::string where =
+                file.filename().string() + ":" + std::to_string(include.line) + " includes \"" + include.name + "\"";
             fs::path target = Resolve(file, include.name);
             if (target.empty()) {
                 ADD_FAILURE() << where << ", which is not in the tree";

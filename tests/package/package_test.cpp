@@ -32,8 +32,8 @@ protected:
     {
         packageDir = MakeTempDir("package");
         int status = 0;
-        std::string output = RunInPackageDir({TEXFILTER_CPACK, "-G", "DEB", "--config", TEXFILTER_CPACK_CONFIG, "-B", packageDir},
-                                 &status);
+        std::string output = RunInPackageDir(
+            {TEXFILTER_CPACK, "-G", "DEB", "--config", TEXFILTER_CPACK_CONFIG, "-B", packageDir}, &status);
         ASSERT_EQ(status, 0) << output;
         output = RunInPackageDir({"/bin/sh", "-c", "ls texfilter_*_*.deb"}, &status);
         ASSERT_EQ(status, 0) << output;
@@ -54,8 +54,8 @@ protected:
     // or removed ("NAME") and everything else as this test has it.
     int StartLauncher(const std::vector<std::string>& env)
     {
-        return StartProcess(&program, (root + "/usr/bin/texfilter-launch").c_str(), runDir, server.name.c_str(),
-                            env, testDir + "/output");
+        return StartProcess(&program, (root + "/usr/bin/texfilter-launch").c_str(), runDir, server.name.c_str(), env,
+                            testDir + "/output");
     }
     // Waits for the program's window in the folder, closes it as a person
     // would and checks a clean end.
@@ -89,14 +89,13 @@ TEST_F(PackageTest, HoldsTheProgramItsFilesAndItsDesktopEntry)
     int status = 0;
     std::string listing = RunInPackageDir({"/bin/sh", "-c", "cd root && find . -type f | sort"}, &status);
     ASSERT_EQ(status, 0) << listing;
-    EXPECT_EQ(listing,
-              "./usr/bin/texfilter\n"
-              "./usr/bin/texfilter-launch\n"
-              "./usr/share/applications/texfilter.desktop\n"
-              "./usr/share/icons/hicolor/scalable/apps/texfilter.svg\n"
-              "./usr/share/man/man1/texfilter.1.gz\n"
-              "./usr/share/texfilter/main.ini\n"
-              "./usr/share/texfilter/texture.bmp\n");
+    EXPECT_EQ(listing, "./usr/bin/texfilter\n"
+                       "./usr/bin/texfilter-launch\n"
+                       "./usr/share/applications/texfilter.desktop\n"
+                       "./usr/share/icons/hicolor/scalable/apps/texfilter.svg\n"
+                       "./usr/share/man/man1/texfilter.1.gz\n"
+                       "./usr/share/texfilter/main.ini\n"
+                       "./usr/share/texfilter/texture.bmp\n");
 
     for (const char* program : {"/usr/bin/texfilter", "/usr/bin/texfilter-launch"}) {
         struct stat info = {};
@@ -146,8 +145,7 @@ TEST_F(PackageTest, LauncherRunsTheProgramInTheUsersOwnFolder)
         ASSERT_TRUE(StartLauncher(c.env));
         RunAndClose(c.folder);
         for (const char* file : {"main.ini", "texture.bmp"}) {
-            EXPECT_EQ(ReadTextFile(c.folder + "/" + file), ReadTextFile(root + "/usr/share/texfilter/" + file))
-                << file;
+            EXPECT_EQ(ReadTextFile(c.folder + "/" + file), ReadTextFile(root + "/usr/share/texfilter/" + file)) << file;
         }
         EXPECT_FALSE(FileExists(runDir + "/ran"));
         EXPECT_FALSE(FileExists(c.folder + "/ran"));

@@ -55,8 +55,8 @@ TEST_F(PicturesTest, WritesEveryPictureShowingWhatItsNameSays)
     ASSERT_EQ(RunTool({TEXFILTER_PICTURES_EXE, out}, dir, "", &output), 0) << output;
 
     std::map<std::string, RgbPicture> pictures;
-    for (const char* file : {"start-left-nearest-right-nearest.png", "start-reference.png", "tilted-reference.png",
-                             "compare.png"})
+    for (const char* file :
+         {"start-left-nearest-right-nearest.png", "start-reference.png", "tilted-reference.png", "compare.png"})
         ASSERT_TRUE(ReadPng(out + "/" + file, &pictures[file])) << file;
     for (const Shot& shot : tiltedShots)
         ASSERT_TRUE(ReadPng(out + "/" + shot.file, &pictures[shot.file])) << shot.file;
@@ -93,8 +93,8 @@ TEST_F(PicturesTest, WritesEveryPictureShowingWhatItsNameSays)
     ASSERT_EQ(mkdir(frames.c_str(), 0755), 0);
     ASSERT_TRUE(WriteTextFile(run + "/main.ini", ReadTextFile(TEXFILTER_DEMO_DIR "/main.ini")));
     ASSERT_EQ(RunTool({TEXFILTER_MAKE_SAMPLE_EXE, "texture.bmp"}, run, "", &output), 0) << output;
-    int status = RunTool({TEXFILTER_REFERENCE_EXE, "--keys", "Up*60 KP_Subtract*5", "--save", frames}, run,
-                         server.name, &output);
+    int status = RunTool({TEXFILTER_REFERENCE_EXE, "--keys", "Up*60 KP_Subtract*5", "--save", frames}, run, server.name,
+                         &output);
     StopXServer(&server);
     ASSERT_EQ(status, 0) << output;
     std::map<std::string, RgbPicture> drawn;

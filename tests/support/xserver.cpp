@@ -51,7 +51,7 @@ static testing::AssertionResult StartXvfb(XServer* server, const XServerOptions&
     // -displayfd: a free display number, written to the pipe. The command is
     // put together before the fork, so the child only calls what is safe there.
     const std::string fd = std::to_string(fds[1]);
-    std::vector<const char*> argv = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0", options.screen.c_str(),
+    std::vector<const char*> argv = {"Xvfb",      "-displayfd", fd.c_str(), "-screen", "0", options.screen.c_str(),
                                      "-nolisten", "tcp",        "-noreset"};
     for (const std::string& option : options.xvfbOptions)
         argv.push_back(option.c_str());

@@ -26,7 +26,7 @@ const Window kNoWindow = 0x7ffffff0;
 const int kDestroyWindowRequest = 4;
 
 struct ChildEnd {
-    int status = 0;  // from waitpid
+    int status = 0;      // from waitpid
     std::string errors;  // what the child wrote to stderr
     bool Exited(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
     bool Aborted() const { return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT; }

@@ -73,8 +73,8 @@ TEST(Idle, PeekingAtAnEmptyQueueAllocatesNothing)
     windowClass.lpfnWndProc = DefWindowProcA;
     windowClass.lpszClassName = "OpenGL Test";
     ASSERT_NE(RegisterClassA(&windowClass), 0);
-    HWND window = CreateWindowExA(WS_EX_APPWINDOW, "OpenGL Test", "OpenGL Test", WS_CAPTION | WS_SYSMENU, 10, 10,
-                                  200, 150, nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExA(WS_EX_APPWINDOW, "OpenGL Test", "OpenGL Test", WS_CAPTION | WS_SYSMENU, 10, 10, 200,
+                                  150, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);

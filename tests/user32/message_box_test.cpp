@@ -291,8 +291,8 @@ TEST(MessageBox, OtherWindowsKeepPaintingWhileItIsUp)
         windowClass.lpszClassName = "owner";
         if (!RegisterClassA(&windowClass))
             return 101;
-        HWND owner = CreateWindowExA(0, "owner", "Owner", WS_CAPTION, 10, 10, 100, 80, nullptr, nullptr, nullptr,
-                                     nullptr);
+        HWND owner =
+            CreateWindowExA(0, "owner", "Owner", WS_CAPTION, 10, 10, 100, 80, nullptr, nullptr, nullptr, nullptr);
         ShowWindow(owner, SW_SHOW);
         UpdateWindow(owner);
         return MessageBoxA(owner, "Still painting", caption, MB_OK);

@@ -37,8 +37,8 @@ protected:
 
     HWND Make(DWORD style, DWORD exStyle, int x, int y, int width, int height)
     {
-        HWND window = CreateWindowExA(exStyle, className, "OpenGL Test", style, x, y, width, height, nullptr,
-                                      nullptr, nullptr, nullptr);
+        HWND window = CreateWindowExA(exStyle, className, "OpenGL Test", style, x, y, width, height, nullptr, nullptr,
+                                      nullptr, nullptr);
         EXPECT_NE(window, nullptr);
         if (window) {
             ShowWindow(window, SW_SHOW);

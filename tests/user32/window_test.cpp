@@ -205,8 +205,7 @@ TEST_F(WindowTest, RefusedSizesGiveNullAndTheProcessGoesOn)
 
 TEST_F(WindowTest, CreationFailsForUnknownClassAndInjectedFault)
 {
-    EXPECT_EQ(CreateWindowExA(0, "no such class", "x", windowedStyle, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                              nullptr),
+    EXPECT_EQ(CreateWindowExA(0, "no such class", "x", windowedStyle, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
               nullptr);
     setenv("TEXFILTER_FAULT", "CreateWindowExA", 1);
     EXPECT_EQ(Make(windowedStyle, 0, 0, 0, 10, 10), nullptr);
@@ -445,14 +444,14 @@ struct LayoutCase {
 };
 
 const LayoutCase layoutCases[] = {
-    {"fr", "AE01", NoSymbol, false, '1'},   {"fr", "AE01", XK_Shift_L, false, '1'},
-    {"fr", "AE02", NoSymbol, true, '2'},    {"fr", "AE10", NoSymbol, false, '0'},
-    {"fr", "AD01", NoSymbol, false, 'A'},   {"fr", "AC01", XK_Shift_L, false, 'Q'},
-    {"fr", "AC10", NoSymbol, true, 'M'},    {"be", "AE01", NoSymbol, false, '1'},
+    {"fr", "AE01", NoSymbol, false, '1'},     {"fr", "AE01", XK_Shift_L, false, '1'},
+    {"fr", "AE02", NoSymbol, true, '2'},      {"fr", "AE10", NoSymbol, false, '0'},
+    {"fr", "AD01", NoSymbol, false, 'A'},     {"fr", "AC01", XK_Shift_L, false, 'Q'},
+    {"fr", "AC10", NoSymbol, true, 'M'},      {"be", "AE01", NoSymbol, false, '1'},
     {"be", "AE02", XK_Control_L, false, '2'}, {"cz", "AE01", NoSymbol, false, '1'},
-    {"cz", "AE02", NoSymbol, true, '2'},    {"de", "AD06", NoSymbol, false, 'Z'},
-    {"de", "AB01", XK_Shift_L, false, 'Y'}, {"de", "AE02", NoSymbol, false, '2'},
-    {"ru", "AD01", NoSymbol, false, 'Q'},   {"us", "AE01", NoSymbol, false, '1'},
+    {"cz", "AE02", NoSymbol, true, '2'},      {"de", "AD06", NoSymbol, false, 'Z'},
+    {"de", "AB01", XK_Shift_L, false, 'Y'},   {"de", "AE02", NoSymbol, false, '2'},
+    {"ru", "AD01", NoSymbol, false, 'Q'},     {"us", "AE01", NoSymbol, false, '1'},
     {"us", "AB01", NoSymbol, true, 'Z'},
 };
 

@@ -22,7 +22,7 @@ int RunXTests(int argc, char** argv, bool layerInProcess, const char* windowMana
 Display* TestDisplay();
 const std::string& TestServerName();
 
-std::string TextProperty(Window xid, const char* name);  // STRING or UTF8_STRING
+std::string TextProperty(Window xid, const char* name);         // STRING or UTF8_STRING
 std::vector<long> LongsProperty(Window xid, const char* name);  // format 32
 Atom TestAtom(const char* name);
 bool HasAtom(Window xid, const char* property, const char* atom);

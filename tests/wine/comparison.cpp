@@ -71,11 +71,11 @@ testing::AssertionResult LogsAgree(const std::string& linuxLog, const std::strin
     for (size_t n = 0; n < std::max(linuxLines.size(), wineLines.size()); ++n) {
         const std::string at = "line " + std::to_string(n + 1) + ": ";
         if (n >= linuxLines.size())
-            return testing::AssertionFailure() << at << "the Linux log has ended, the Wine log goes on with "
-                                               << Shown(wineLines[n]);
+            return testing::AssertionFailure()
+                   << at << "the Linux log has ended, the Wine log goes on with " << Shown(wineLines[n]);
         if (n >= wineLines.size())
-            return testing::AssertionFailure() << at << "the Wine log has ended, the Linux log goes on with "
-                                               << Shown(linuxLines[n]);
+            return testing::AssertionFailure()
+                   << at << "the Wine log has ended, the Linux log goes on with " << Shown(linuxLines[n]);
         const std::string& linuxLine = linuxLines[n];
         const std::string& wineLine = wineLines[n];
         if (Begins(linuxLine, kPathLine) && Begins(wineLine, kPathLine)) {
@@ -91,8 +91,8 @@ testing::AssertionResult LogsAgree(const std::string& linuxLog, const std::strin
             if (!difference.empty())
                 return testing::AssertionFailure() << at << "the extension strings differ:" << difference;
         } else if (linuxLine != wineLine) {
-            return testing::AssertionFailure() << at << Shown(linuxLine) << " under Linux, " << Shown(wineLine)
-                                               << " under Wine";
+            return testing::AssertionFailure()
+                   << at << Shown(linuxLine) << " under Linux, " << Shown(wineLine) << " under Wine";
         }
     }
     return testing::AssertionSuccess();

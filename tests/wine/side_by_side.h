@@ -155,14 +155,11 @@ protected:
         BoxTexts sorted = expected;
         std::sort(sorted.texts.begin(), sorted.texts.end());
         EXPECT_EQ(seen, sorted);
-        ASSERT_TRUE(this->DismissBox(caption)) << "Return did not end the box \"" << caption << "\""
-                                               << this->Diagnostics();
+        ASSERT_TRUE(this->DismissBox(caption))
+            << "Return did not end the box \"" << caption << "\"" << this->Diagnostics();
     }
 
-    void ExpectLogsAgree()
-    {
-        EXPECT_TRUE(LogsAgree(logs[kLinuxBuild], logs[kWindowsBuild], this->runDir));
-    }
+    void ExpectLogsAgree() { EXPECT_TRUE(LogsAgree(logs[kLinuxBuild], logs[kWindowsBuild], this->runDir)); }
 
     std::string prefix;  // the test's own Wine prefix
     Build build = kLinuxBuild;

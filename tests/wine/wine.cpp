@@ -79,8 +79,7 @@ void EndWinePrefix(const std::string& prefix)
     if (prefix.empty())
         return;
     ProgramProcess server;
-    if (StartCommand(&server, {kTimeout, "30", kWineServer, "-k"}, "/", nullptr, WineEnvironment(prefix),
-                     "/dev/null"))
+    if (StartCommand(&server, {kTimeout, "30", kWineServer, "-k"}, "/", nullptr, WineEnvironment(prefix), "/dev/null"))
         WaitForExit(&server, 40000);
 }
 
@@ -132,8 +131,8 @@ testing::AssertionResult ReadBoxUnderWine(const WindowsBuild& build, const std::
     std::string output = ReadTextFile(dir + "/output");
     RemoveTree(dir);
     if (exitCode != 0)
-        return testing::AssertionFailure() << "box_texts.exe " << caption << " exited with " << exitCode << ": "
-                                           << output;
+        return testing::AssertionFailure()
+               << "box_texts.exe " << caption << " exited with " << exitCode << ": " << output;
     *box = BoxTexts();
     std::istringstream lines(output);
     std::string line;

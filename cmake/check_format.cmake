@@ -1,0 +1,32 @@
+# Every C++ file of ours follows .clang-format (the test format_check), or,
+# run with -DFIX=ON (`make format`), is rewritten so that it does.
+# CLANG_FORMAT names the clang-format to use; the layout is clang-format-14's.
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/sources.cmake)
+get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+if(NOT CLANG_FORMAT)
+    set(CLANG_FORMAT clang-format-14)
+endif()
+texfilter_sources(${root} files)
+if(FIX)
+    execute_process(COMMAND ${CLANG_FORMAT} -i ${files} RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${CLANG_FORMAT} failed: ${result}")
+    endif()
+    return()
+endif()
+# One run over all files; each file that is off is named in its errors.
+execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${files} RESULT_VARIABLE result
+                OUTPUT_QUIET ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+    string(REGEX MATCHALL "(^|\n)[^\n:]+:[0-9]+:[0-9]+: error" found "${errors}")
+    set(wrong)
+    foreach(line ${found})
+        string(REGEX REPLACE "^\n?([^\n:]+):[0-9]+:[0-9]+: error$" "\\1" file "${line}")
+        file(RELATIVE_PATH shown ${root} ${file})
+        list(APPEND wrong ${shown})
+    endforeach()
+    list(REMOVE_DUPLICATES wrong)
+    list(JOIN wrong "\n  " shown)
+    message(FATAL_ERROR "Not laid out as .clang-format says (make format mends them):\n  ${shown}\n${errors}")
+endif()
