@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <poll.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,6 +43,13 @@ struct Unanswered {
     unsigned long last;
 };
 
+// An X window made for one of our windows, and whether another client has
+// destroyed it.
+struct OwnWindow {
+    XID xid;
+    bool gone;
+};
+
 }  // namespace
 
 static struct {
@@ -52,6 +60,10 @@ static struct {
     std::vector<Unanswered> unanswered;
     X11Error lastTrapError;
     X11AtomTable atoms;
+    std::vector<OwnWindow> windows;  // for the test build's check of brackets
+    // Errors outside every bracket for a window of ours that may be gone:
+    // decided once the events sent before them have been taken in.
+    std::vector<std::pair<XID, X11Error>> held;
 } connection;
 
 static struct {
@@ -103,18 +115,67 @@ static X11Error Describe(Display* display, const XErrorEvent* event)
     return error;
 }
 
+static OwnWindow* FindOwn(XID xid)
+{
+    for (OwnWindow& window : connection.windows) {
+        if (window.xid == xid)
+            return &window;
+    }
+    return nullptr;
+}
+
+[[noreturn]] static void AbortOutsideTrap(const X11Error& error)
+{
+    std::fprintf(stderr, "texfilter: X error outside a trap: %s\n", error.text);
+    std::abort();
+}
+
 // A request that should have been bracketed. The shipped program goes on,
 // as a Win32 call that failed without a check would; the test build stops
 // here, so that the suite names the request.
+//
+// Not so for a window that another client destroyed: from that moment every
+// request on it fails, GL's own drawing included, which no bracket of ours
+// can surround. The server sends the window's DestroyNotify before the error,
+// so the event is in Xlib's queue by now, though not yet taken in: the error
+// waits until it has been (X11SettleHeldErrors).
 static void UntrappedError(Display* display, const XErrorEvent* event)
 {
 #ifdef TEXFILTER_FAULTS
-    std::fprintf(stderr, "texfilter: X error outside a trap: %s\n", Describe(display, event).text);
-    std::abort();
+    bool windowGone = event->error_code == BadWindow || event->error_code == BadDrawable;
+    OwnWindow* own = display == connection.display && windowGone ? FindOwn(event->resourceid) : nullptr;
+    if (own && own->gone)
+        return;
+    if (own) {
+        connection.held.emplace_back(event->resourceid, Describe(display, event));
+        return;
+    }
+    AbortOutsideTrap(Describe(display, event));
 #else
     (void)display;
     (void)event;
 #endif
+}
+
+void X11NoteOwnWindow(Window xid)
+{
+    if (!FindOwn(xid))
+        connection.windows.push_back({xid, false});
+}
+
+void X11NoteWindowGone(Window xid)
+{
+    if (OwnWindow* own = FindOwn(xid))
+        own->gone = true;
+}
+
+void X11SettleHeldErrors()
+{
+    for (const auto& [xid, error] : connection.held) {
+        if (!FindOwn(xid)->gone)
+            AbortOutsideTrap(error);
+    }
+    connection.held.clear();
 }
 
 // Never ends the process: every error is either a bracket's answer or

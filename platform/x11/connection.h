@@ -78,6 +78,17 @@ struct X11Error {
 // program's connection.
 const X11Error& X11LastTrapError();
 
+// The X windows of our windows, which another client may destroy at any
+// moment: from then on every request on one fails, GL's drawing included,
+// bracketed or not. X11NoteOwnWindow() is told of each X window made for a
+// window, X11NoteWindowGone() of its DestroyNotify from another client.
+// X11SettleHeldErrors() is called once the queue has been taken in: an error
+// outside every bracket on a window of ours that is not gone is a request
+// that lacks a bracket after all (the test build aborts there).
+void X11NoteOwnWindow(Window xid);
+void X11NoteWindowGone(Window xid);
+void X11SettleHeldErrors();
+
 // Waits up to timeoutMs for an event of this type on this window and takes
 // it from the queue, leaving the others; 1 when it came.
 int X11WaitForWindowEvent(Display* display, Window xid, int type, int timeoutMs, XEvent* event);

@@ -123,8 +123,10 @@ static void TranslateEvent(const XEvent* event)
     case DestroyNotify:
         // Another client destroyed it: the window ends as if DestroyWindow
         // had been called, WM_DESTROY included.
-        if (event->xdestroywindow.window == window->xid && !window->destroying)
+        if (event->xdestroywindow.window == window->xid && !window->destroying) {
+            X11NoteWindowGone(window->xid);
             X11EndWindow(window, false);
+        }
         break;
     case ConfigureNotify:
         window->clientWidth = event->xconfigure.width;
@@ -164,6 +166,7 @@ static void TakeInEvents()
         XNextEvent(display, &event);
         TranslateEvent(&event);
     }
+    X11SettleHeldErrors();
 }
 
 // A close signal becomes WM_CLOSE for the program's window once that is

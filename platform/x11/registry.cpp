@@ -167,6 +167,7 @@ int X11ReplaceWindowVisual(HWND window, Visual* visual, int depth)
     }
 
     Colormap oldColormap = live->colormap;
+    X11NoteOwnWindow(fresh);
     live->xid = fresh;
     live->colormap = colormap;
     if (live->mapped)

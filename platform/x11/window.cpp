@@ -83,6 +83,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         X11EndTrapUnchecked();
         return nullptr;
     }
+    X11NoteOwnWindow(window->xid);
 
     HWND created = X11AddWindow(std::move(window));
     X11PrepareKeyboard(display);

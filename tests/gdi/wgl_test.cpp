@@ -432,9 +432,11 @@ TEST_F(WglTest, ADestroyedWindowsDcNoLongerSwaps)
 }
 
 // Another client destroys the window under a current context. Until the
-// layer hears of it, frames are still swapped, and the server's errors for
-// them are expected (the test build stops on an error it does not expect);
-// once it has heard, the DC swaps no more, and the context is let go.
+// layer hears of it, frames are still drawn and swapped, and the server's
+// errors for them are expected, those for GL's own requests too, which no
+// bracket of ours surrounds (the test build stops on an error it does not
+// expect); once it has heard, the DC swaps no more, and the context is let
+// go.
 TEST_F(WglTest, AWindowDestroyedByAnotherClientIsNoFault)
 {
     HGLRC context = CurrentContext();
@@ -444,6 +446,8 @@ TEST_F(WglTest, AWindowDestroyedByAnotherClientIsNoFault)
     ASSERT_NE(other, nullptr);
     XDestroyWindow(other, window->xid);
     XCloseDisplay(other);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
     EXPECT_TRUE(SwapBuffers(dc)) << "not heard of yet";
     XSync(X11Connection(), False);
 

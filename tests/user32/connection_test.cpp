@@ -4,6 +4,7 @@
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
+#include "platform/win32.h"
 #include "platform/x11/connection.h"
 #include "tests/user32/x_test_display.h"
 
@@ -211,6 +212,19 @@ TEST(ErrorTrap, TestBuildAbortsOnAnErrorOutsideABracketAndOnANestedBracket)
              Display* display = X11Connection();
              XDestroyWindow(display, kNoWindow);
              XSync(display, False);
+             return 0;
+         },
+         {"X error outside a trap: BadWindow", "(X_DestroyWindow)"}},
+        // Held until the queue is taken in, in case another client destroyed
+        // the window: no DestroyNotify came, so it lacked a bracket.
+        {"an error outside, on a window of ours that is not gone",
+         [] {
+             Display* display = X11Connection();
+             X11NoteOwnWindow(kNoWindow);
+             XDestroyWindow(display, kNoWindow);
+             XSync(display, False);
+             MSG msg;
+             PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
              return 0;
          },
          {"X error outside a trap: BadWindow", "(X_DestroyWindow)"}},
