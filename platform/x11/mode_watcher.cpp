@@ -12,12 +12,16 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 // What the program tells the watcher: the display is left changed, or it
 // shows the desktop mode again.
 const char kChanged = 'c';
 const char kRestored = 'r';
+// What the watcher tells the program once it is out of the program's
+// process group.
+const char kOnItsOwn = 'w';
 
 static struct {
     int socket = -1;          // the program's end of the socket to the watcher
@@ -60,14 +64,20 @@ static void SetSignal(int number, void (*action)(int))
 }
 
 // The watcher. It leaves the program's session, so the terminal's Ctrl+C
-// and hangup reach the program only; it reads what the program tells it
-// until the program has gone (end of file: the program exited, was killed or
+// and hangup, and a kill of the program's whole process group, reach the
+// program only, and says so; it reads what the program tells it until the
+// program has gone (end of file: the program exited, was killed or
 // crashed), then, if the program left the display changed, runs the restore
-// it was given on a connection of its own. Until then it makes
-// only calls that are safe after fork. An idle watcher, of the test build,
-// does nothing: the test then sees what the program did itself.
-[[noreturn]] static void Watch(int socket, bool idle)
+// it was given on a connection of its own. Until then it makes only calls
+// that are safe after fork. A late watcher, of the test build, takes its
+// time to leave; an idle one does nothing, so that the test sees what the
+// program did itself.
+[[noreturn]] static void Watch(int socket, bool late, bool idle)
 {
+    if (late) {
+        timespec pause = {0, 300 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
     setsid();
     SetSignal(SIGINT, SIG_IGN);
     SetSignal(SIGHUP, SIG_IGN);
@@ -76,6 +86,8 @@ static void SetSignal(int number, void (*action)(int))
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    while (write(socket, &kOnItsOwn, 1) < 0 && errno == EINTR) {
+    }
     DropDescriptors(socket);
     char state = kChanged;  // started just before the first change
     char received[64];
@@ -105,12 +117,21 @@ static void StartWatcher(Display* display, int joined, X11ModeRestore restore)
     modeWatcher.displayName = DisplayString(display);
     modeWatcher.restore = restore;
     modeWatcher.joined = joined;
+    bool late = FaultInjected("late-watcher");
     bool idle = FaultInjected("idle-watcher");
     pid_t pid = fork();
     if (pid == 0)
-        Watch(ends[1], idle);
+        Watch(ends[1], late, idle);
     close(ends[1]);
-    if (pid < 0) {
+    // The mode changes only once the watcher is out of reach of a signal
+    // meant for the program's group, such as the terminal's Ctrl+C right
+    // after the change; a watcher that died before is none.
+    char said = 0;
+    ssize_t got;
+    do
+        got = pid > 0 ? read(ends[0], &said, 1) : -1;
+    while (got < 0 && errno == EINTR);
+    if (got != 1 || said != kOnItsOwn) {
         close(ends[0]);
         return;
     }

@@ -417,6 +417,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, XorgModesKilled,
                              return std::string(sigabbrev_np(info.param.signal));
                          });
 
+// A watcher slow to leave the program's process group: the change waits
+// for it, so a signal to the whole group straight after the change, as the
+// terminal's Ctrl+C is, spares it.
+TEST_F(XorgModes, AWatcherSlowToLeaveTheGroupIsSparedByTheGroupsSignal)
+{
+    Child child = StartChild([] {
+        setenv("TEXFILTER_FAULT", "late-watcher", 1);
+        SwitchTo800x600();
+    });
+    ASSERT_GT(child.pid, 0);
+    ASSERT_EQ(child.children.size(), 1u);
+    EXPECT_EQ(EndChild(&child, SIGTERM), 128 + SIGTERM);
+    EXPECT_TRUE(WaitForShown(1024, 768)) << "the watcher went with the program";
+    EXPECT_TRUE(WaitForEnd(child.children[0]));
+}
+
 TEST_F(XorgModes, AfterARestoreAndANormalExitTheWatcherEndsWithoutActing)
 {
     Child child = StartChild([] {
