@@ -1,7 +1,9 @@
 #include "tests/support/child.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,4 +47,11 @@ int RunInChild(const std::function<std::string()>& work, std::string* output)
     if (waitpid(child, &status, 0) != child)
         return 0;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void EndWithTheTest(pid_t test)
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != test)
+        _exit(127);
 }

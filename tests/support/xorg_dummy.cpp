@@ -1,5 +1,6 @@
 #include "tests/support/xorg_dummy.h"
 
+#include "tests/support/child.h"
 #include "tests/support/files.h"
 
 #include <csignal>
@@ -51,9 +52,11 @@ static std::string Tail(const std::string& path)
 // `displayFd`; its stderr goes to the directory too. The PID, or -1.
 static pid_t SpawnXorg(const std::string& dir, int displayFd, int otherEnd)
 {
+    pid_t test = getpid();
     pid_t pid = fork();
     if (pid != 0)
         return pid;
+    EndWithTheTest(test);
     close(otherEnd);
     const std::string fd = std::to_string(displayFd);
     const std::string config = dir + "/xorg.conf";

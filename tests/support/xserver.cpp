@@ -1,5 +1,6 @@
 #include "tests/support/xserver.h"
 
+#include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/polling.h"
 #include "tests/support/xclient.h"
@@ -56,6 +57,7 @@ static testing::AssertionResult StartXvfb(XServer* server, const XServerOptions&
     for (const std::string& option : options.xvfbOptions)
         argv.push_back(option.c_str());
     argv.push_back(nullptr);
+    pid_t test = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
@@ -63,6 +65,7 @@ static testing::AssertionResult StartXvfb(XServer* server, const XServerOptions&
         return testing::AssertionFailure() << "no fork for Xvfb";
     }
     if (pid == 0) {
+        EndWithTheTest(test);
         close(fds[0]);
         int null = open("/dev/null", O_WRONLY);
         if (null >= 0) {
@@ -110,8 +113,10 @@ static testing::AssertionResult StartWindowManager(XServer* server, const char* 
     Display* display = OpenTestDisplay(server->name);
     if (!display)
         return testing::AssertionFailure() << "cannot open " << server->name << " for " << windowManager;
+    pid_t test = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        EndWithTheTest(test);
         setenv("DISPLAY", server->name.c_str(), 1);
         int null = open("/dev/null", O_WRONLY);
         if (null >= 0) {
