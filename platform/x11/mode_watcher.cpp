@@ -123,13 +123,17 @@ static void StartWatcher(Display* display, int joined, X11ModeRestore restore)
     if (pid == 0)
         Watch(ends[1], late, idle);
     close(ends[1]);
+    if (pid < 0) {
+        close(ends[0]);
+        return;
+    }
     // The mode changes only once the watcher is out of reach of a signal
     // meant for the program's group, such as the terminal's Ctrl+C right
     // after the change; a watcher that died before is none.
     char said = 0;
     ssize_t got;
     do
-        got = pid > 0 ? read(ends[0], &said, 1) : -1;
+        got = read(ends[0], &said, 1);
     while (got < 0 && errno == EINTR);
     if (got != 1 || said != kOnItsOwn) {
         close(ends[0]);
