@@ -35,11 +35,24 @@ static bool Installed(const char* program)
     return std::system(command.c_str()) == 0;
 }
 
+// An X server misses a SIGTERM that comes just as it goes to sleep, and
+// then sleeps on until its next event or its ten-minute screen-saver
+// timeout: it is asked again until it has gone, and killed should it not go.
 static void EndProcess(pid_t* pid)
 {
     if (*pid > 0) {
-        kill(*pid, SIGTERM);
-        waitpid(*pid, nullptr, 0);
+        bool ended = WaitUntil(
+            [&] {
+                if (waitpid(*pid, nullptr, WNOHANG) == *pid)
+                    return true;
+                kill(*pid, SIGTERM);
+                return false;
+            },
+            kDefaultTimeoutMs, 5);
+        if (!ended) {
+            kill(*pid, SIGKILL);
+            waitpid(*pid, nullptr, 0);
+        }
     }
     *pid = 0;
 }
