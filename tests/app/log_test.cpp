@@ -108,46 +108,131 @@ TEST_F(LogTest, WhatIsNoRegularFileTurnsLoggingOff)
     LogClose();
     close(reader);
 
-    const std::string device = dir + "/device.log";
-    ASSERT_EQ(symlink("/dev/full", device.c_str()), 0);
-    LogOpen(device.c_str());
+    LogOpen("/dev/full");
     LogPrint("lost\n");
     LogClose();
 }
 
-// A write that fails ends logging: with a file size limit the message that
-// crosses it is cut, and nothing is written after it, even once the limit is
-// gone.
-TEST_F(LogTest, AFailedWriteTurnsLoggingOff)
+// Where the log's file cannot take a message: a file size limit (with
+// SIGXFSZ ignored, as the program has it) or a full disk.
+enum class Room { kSizeLimit, kDisk };
+
+struct FailedWriteCase {
+    const char* name;
+    Room room;
+    size_t bytes;
+    void (*log)();     // the messages, as the program logs them
+    std::string kept;  // what the file holds at the end
+};
+
+void PrintTo(const FailedWriteCase& c, std::ostream* out)
 {
+    *out << c.name;
+}
+
+const char kStarted[] = "===System initialization started\n";
+
+std::string LongExtensions()
+{
+    std::string extensions;
+    for (int n = 0; extensions.size() < 100 * 1024; ++n)
+        extensions += "GL_EXT_extension_number_" + std::to_string(n) + " ";
+    return extensions;
+}
+
+void TwoLines()
+{
+    LogPrint("0123456789\n");
+    LogPrint("0123456789\n");
+}
+
+// The configuration line is begun by one message and ended by the next.
+void LineOfTwoMessages()
+{
+    LogPrint("===System initialization started\n");
+    LogPrint("...required : %d*%d ", 320, 240);
+    LogPrint("windowed\n");
+}
+
+void ExtensionString()
+{
+    LogPrint("===System initialization started\n");
+    LogPrint("Supported extensions: %s\n", LongExtensions().c_str());
+}
+
+class FailedWriteTest : public LogTest, public ::testing::WithParamInterface<FailedWriteCase> {};
+
+// A write that fails ends logging, and the file ends at the last line it
+// held whole: nothing is written after it, even once there is room again.
+TEST_P(FailedWriteTest, EndsTheLogAtTheLineBefore)
+{
+    const FailedWriteCase& c = GetParam();
     std::string found;
     ASSERT_TRUE(RunInChild(
         [&] {
             signal(SIGXFSZ, SIG_IGN);
             struct rlimit limit;
             getrlimit(RLIMIT_FSIZE, &limit);
-            struct rlimit low = limit;
-            low.rlim_cur = 16;
-            if (setrlimit(RLIMIT_FSIZE, &low) != 0)
-                return std::string("no limit");
+            if (c.room == Room::kSizeLimit) {
+                struct rlimit low = limit;
+                low.rlim_cur = c.bytes;
+                if (setrlimit(RLIMIT_FSIZE, &low) != 0)
+                    return std::string("no limit");
+            } else {
+                std::string why = MountSmallDisk(dir, c.bytes);
+                if (!why.empty())
+                    return "skip: " + why;
+            }
             LogOpen(path.c_str());
-            LogPrint("0123456789\n");
-            LogPrint("0123456789\n");
+            c.log();
             setrlimit(RLIMIT_FSIZE, &limit);
             LogPrint("after\n");
             LogClose();
-            return ReadTextFile(path);
+            std::string kept = ReadTextFile(path);
+            if (c.room == Room::kDisk)
+                UnmountSmallDisk(dir);
+            return kept;
         },
         &found));
-    EXPECT_EQ(found, "0123456789\n01234");
+    if (found.rfind("skip: ", 0) == 0)
+        GTEST_SKIP() << found;
+    EXPECT_EQ(found, c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedWriteTest,
+    ::testing::Values(FailedWriteCase{"SizeLimitInALine", Room::kSizeLimit, 16, TwoLines, "0123456789\n"},
+                      FailedWriteCase{"SizeLimitInTheSecondMessageOfALine", Room::kSizeLimit, 60, LineOfTwoMessages,
+                                      kStarted},
+                      FailedWriteCase{"SizeLimitInALongMessage", Room::kSizeLimit, 4096, ExtensionString, kStarted},
+                      FailedWriteCase{"FullDiskInALongMessage", Room::kDisk, 4096, ExtensionString, kStarted}),
+    [](const ::testing::TestParamInfo<FailedWriteCase>& info) { return std::string(info.param.name); });
+
+// A symbolic link named like the log is no log, whether it leads anywhere
+// or not: what it points to is neither emptied nor made.
+TEST_F(LogTest, ASymbolicLinkIsNotFollowed)
+{
+    const std::string target = dir + "/precious";
+    ASSERT_TRUE(WriteTextFile(target, "the user's file\n"));
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    LogOpen(path.c_str());
+    LogPrint("lost\n");
+    LogClose();
+    EXPECT_EQ(ReadTextFile(target), "the user's file\n");
+
+    const std::string dangling = dir + "/dangling.log";
+    const std::string missing = dir + "/made-elsewhere";
+    ASSERT_EQ(symlink(missing.c_str(), dangling.c_str()), 0);
+    LogOpen(dangling.c_str());
+    LogPrint("lost\n");
+    LogClose();
+    EXPECT_FALSE(FileExists(missing));
 }
 
 // A driver's extension string can be any length.
 TEST_F(LogTest, LongMessageIsLoggedWhole)
 {
-    std::string extensions;
-    for (int n = 0; extensions.size() < 100 * 1024; ++n)
-        extensions += "GL_EXT_extension_number_" + std::to_string(n) + " ";
+    const std::string extensions = LongExtensions();
     LogOpen(path.c_str());
     LogPrint("Supported extensions: %s\n", extensions.c_str());
     EXPECT_EQ(ReadTextFile(path), "Supported extensions: " + extensions + "\n");

@@ -1,11 +1,15 @@
 #include "tests/support/files.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <ftw.h>
 #include <sstream>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 std::string MakeTempDir(const std::string& name)
@@ -66,4 +70,26 @@ std::string RealPath(const std::string& path)
 {
     char real[PATH_MAX];
     return realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
+std::string MountSmallDisk(const std::string& dir, size_t bytes)
+{
+    static bool ownNamespace = false;
+    if (!ownNamespace) {
+        if (unshare(CLONE_NEWNS) != 0)
+            return std::string("no mount namespace of our own: ") + std::strerror(errno);
+        // Nothing mounted from now on reaches the machine's namespace.
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return std::string("mounts stay shared: ") + std::strerror(errno);
+        ownNamespace = true;
+    }
+    std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (mount("texfilter-small-disk", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+        return std::string("no tmpfs: ") + std::strerror(errno);
+    return "";
+}
+
+void UnmountSmallDisk(const std::string& dir)
+{
+    umount2(dir.c_str(), MNT_DETACH);
 }

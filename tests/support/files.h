@@ -4,6 +4,7 @@
 #ifndef TEXFILTER_TESTS_FILES_H
 #define TEXFILTER_TESTS_FILES_H
 
+#include <cstddef>
 #include <string>
 
 // A fresh empty directory "/tmp/texfilter-<name>-XXXXXX"; "" on failure.
@@ -20,5 +21,13 @@ int FileExists(const std::string& path);
 // The path with symbolic links resolved, as the process's current directory
 // reads; the path itself when that fails.
 std::string RealPath(const std::string& path);
+
+// Mounts a file system of `bytes` bytes (whole pages) on the directory, a
+// disk that fills up, in a mount namespace of the test process's own that
+// its children share and the machine never sees. "" once it is there, else
+// why not (the test is then skipped: it needs root).
+std::string MountSmallDisk(const std::string& dir, size_t bytes);
+// Takes it away again, with what was written on it.
+void UnmountSmallDisk(const std::string& dir);
 
 #endif
