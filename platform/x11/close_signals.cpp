@@ -48,11 +48,14 @@ void X11CatchCloseSignals()
     sigemptyset(&action.sa_mask);
     for (int number : closeSignalNumbers)
         sigaction(number, &action, nullptr);
-    // A write to a pipe or socket whose reader has gone (a log FIFO, the
-    // server) fails with EPIPE instead of ending the process.
+    // A write to a pipe or socket whose reader has gone (the server) fails
+    // with EPIPE, and one past the file size limit (`ulimit -f`) with EFBIG,
+    // instead of ending the process: the log then ends and the program runs
+    // on.
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 bool X11CloseSignalPending()

@@ -1,7 +1,7 @@
 // The signals that ask the program to close, caught from the process entry
 // on: SIGINT, SIGTERM and SIGHUP become a close request that the message
-// pump takes (X11CloseSignalPending, then X11TakeCloseSignal); SIGPIPE is
-// ignored. No X: the waits on the connection use the pipe's read end, which
+// pump takes (X11CloseSignalPending, then X11TakeCloseSignal); SIGPIPE and
+// SIGXFSZ are ignored. No X: the waits on the connection use the pipe's read end, which
 // wakes a pump that waits; -1 until caught.
 #ifndef TEXFILTER_PLATFORM_X11_CLOSE_SIGNALS_H
 #define TEXFILTER_PLATFORM_X11_CLOSE_SIGNALS_H
