@@ -75,7 +75,8 @@ HDC WINAPI GetDC(HWND window)
 
 int WINAPI ReleaseDC(HWND window, HDC dc)
 {
-    if (!X11IsLiveDc(dc) || dc->window != window)
+    X11DeviceContext* record = X11FindDc(dc);
+    if (!record || record->window != window)
         return 0;
     X11RemoveDc(dc);
     return 1;

@@ -6,6 +6,7 @@
 #include "platform/x11/wm_hints.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <strings.h>
 #include <utility>
 
@@ -15,8 +16,9 @@ static const ATOM firstClassAtom = 0xC000;
 static struct {
     std::vector<X11WindowClass> classes;
     std::vector<std::unique_ptr<HWND__>> windows;  // kept for the process, so a stale handle never dangles
-    std::vector<std::unique_ptr<HDC__>> dcs;
-    std::vector<std::unique_ptr<HGLRC__>> contexts;
+    std::vector<std::pair<uintptr_t, std::unique_ptr<X11DeviceContext>>> dcs;  // by handle, in the order given out
+    std::vector<std::pair<uintptr_t, std::unique_ptr<X11RenderingContext>>> contexts;
+    uintptr_t lastHandle;  // of either kind, so no two handles are alike
     X11EventHandler modalHandler;
     void* modalContext;
 } registry;
@@ -194,45 +196,54 @@ void X11ForeignEvent(const XEvent* event)
         registry.modalHandler(event, registry.modalContext);
 }
 
-// A DC or context table: the handle is the record's address.
+// A DC or context table: each record with its handle, a number counted up
+// from the last one given out, which 64 bits never run out of.
 template <typename Record>
-using Table = std::vector<std::unique_ptr<Record>>;
+using Table = std::vector<std::pair<uintptr_t, std::unique_ptr<Record>>>;
 
-template <typename Record>
-static Record* Add(Table<Record>& table, const Record& record)
+template <typename Handle, typename Record>
+static Handle Add(Table<Record>& table, const Record& record)
 {
-    table.push_back(std::make_unique<Record>(record));
-    return table.back().get();
+    uintptr_t handle = ++registry.lastHandle;
+    table.emplace_back(handle, std::make_unique<Record>(record));
+    return reinterpret_cast<Handle>(handle);
 }
 
-template <typename Record>
-static typename Table<Record>::iterator Find(Table<Record>& table, const Record* record)
+template <typename Record, typename Handle>
+static typename Table<Record>::iterator Find(Table<Record>& table, Handle handle)
 {
-    return std::find_if(table.begin(), table.end(), [record](const auto& known) { return known.get() == record; });
+    uintptr_t value = reinterpret_cast<uintptr_t>(handle);
+    return std::find_if(table.begin(), table.end(), [value](const auto& known) { return known.first == value; });
 }
 
-template <typename Record>
-static bool Holds(Table<Record>& table, const Record* record)
+template <typename Record, typename Handle>
+static Record* Lookup(Table<Record>& table, Handle handle)
 {
-    return record && Find(table, record) != table.end();
+    auto found = handle ? Find(table, handle) : table.end();
+    return found != table.end() ? found->second.get() : nullptr;
 }
 
-template <typename Record>
-static void Remove(Table<Record>& table, const Record* record)
+template <typename Record, typename Handle>
+static void Remove(Table<Record>& table, Handle handle)
 {
-    auto found = Find(table, record);
+    auto found = Find(table, handle);
     if (found != table.end())
         table.erase(found);
 }
 
 HDC X11AddDc(HWND window, Window drawable, int pixelFormat)
 {
-    return Add(registry.dcs, HDC__{window, drawable, pixelFormat});
+    return Add<HDC>(registry.dcs, X11DeviceContext{window, drawable, pixelFormat});
+}
+
+X11DeviceContext* X11FindDc(HDC dc)
+{
+    return Lookup(registry.dcs, dc);
 }
 
 bool X11IsLiveDc(HDC dc)
 {
-    return Holds(registry.dcs, dc);
+    return X11FindDc(dc) != nullptr;
 }
 
 void X11RemoveDc(HDC dc)
@@ -242,7 +253,8 @@ void X11RemoveDc(HDC dc)
 
 void X11RefreshWindowDcs(HWND window)
 {
-    for (const auto& dc : registry.dcs) {
+    for (const auto& entry : registry.dcs) {
+        X11DeviceContext* dc = entry.second.get();
         if (dc->window == window) {
             dc->drawable = window->xid;
             dc->pixelFormat = window->pixelFormat;
@@ -252,12 +264,12 @@ void X11RefreshWindowDcs(HWND window)
 
 HGLRC X11AddContext(GLXContext context, int format)
 {
-    return Add(registry.contexts, HGLRC__{context, format});
+    return Add<HGLRC>(registry.contexts, X11RenderingContext{context, format});
 }
 
-bool X11IsLiveContext(HGLRC context)
+X11RenderingContext* X11FindContext(HGLRC context)
 {
-    return Holds(registry.contexts, context);
+    return Lookup(registry.contexts, context);
 }
 
 void X11RemoveContext(HGLRC context)

@@ -5,8 +5,11 @@
 //
 // The records live in process-wide tables, owned here and used from the one
 // thread only. HWND records are kept for the process, destroyed ones among
-// them, so that a stale window handle never dangles; HDC and HGLRC records
-// go when they are released or deleted.
+// them, so that a stale window handle never dangles. HDC and HGLRC records
+// go when they are released or deleted, but their handles are numbers that
+// are never given out again, not the records' addresses: every paint makes
+// and releases a DC, and a released handle must not come back to life as
+// the next one.
 #ifndef TEXFILTER_PLATFORM_X11_REGISTRY_H
 #define TEXFILTER_PLATFORM_X11_REGISTRY_H
 
@@ -37,13 +40,13 @@ struct HWND__ {
 
 // A window's drawable (the root's for the screen) and the pixel format set
 // on it.
-struct HDC__ {
+struct X11DeviceContext {
     HWND window;
     Window drawable;
     int pixelFormat;  // 0 until SetPixelFormat
 };
 
-struct HGLRC__ {
+struct X11RenderingContext {
     GLXContext context;
     int format;
 };
@@ -94,14 +97,17 @@ void X11SetModalHandler(X11EventHandler handler, void* context);
 // Hands an event for an X window that is not ours to that handler, if any.
 void X11ForeignEvent(const XEvent* event);
 
+// A new handle for the record. A handle's record, null for one never given
+// out or released, is valid until the handle is released.
 HDC X11AddDc(HWND window, Window drawable, int pixelFormat);
+X11DeviceContext* X11FindDc(HDC dc);
 bool X11IsLiveDc(HDC dc);
 void X11RemoveDc(HDC dc);
 // Every DC of the window takes its X window and pixel format as they are now.
 void X11RefreshWindowDcs(HWND window);
 
 HGLRC X11AddContext(GLXContext context, int format);
-bool X11IsLiveContext(HGLRC context);
+X11RenderingContext* X11FindContext(HGLRC context);
 void X11RemoveContext(HGLRC context);
 
 #endif

@@ -313,13 +313,14 @@ static bool ShowsAlike(const XWindowAttributes& window, const XVisualInfo& forma
 BOOL WINAPI SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
 {
     Display* display = X11Connection();
-    if (!display || !X11IsLiveDc(dc) || !dc->window || FaultInjected("SetPixelFormat"))
+    X11DeviceContext* record = X11FindDc(dc);
+    if (!display || !record || !record->window || FaultInjected("SetPixelFormat"))
         return FALSE;
     const PixelFormat* format = FindFormat(display, index);
     const ScreenVisual* visual = format ? FormatVisual(display, *format) : nullptr;
     if (!visual)
         return FALSE;
-    HWND window = dc->window;
+    HWND window = record->window;
     if (window->pixelFormat)
         return window->pixelFormat == index;
     XWindowAttributes attributes;
@@ -343,10 +344,11 @@ BOOL WINAPI SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
 BOOL WINAPI SwapBuffers(HDC dc)
 {
     Display* display = X11Connection();
-    if (!display || !X11IsLiveDc(dc) || dc->pixelFormat == 0 || !X11LiveWindow(dc->window))
+    const X11DeviceContext* record = X11FindDc(dc);
+    if (!display || !record || record->pixelFormat == 0 || !X11LiveWindow(record->window))
         return FALSE;
     X11BeginTrap();
-    glXSwapBuffers(display, dc->drawable);
+    glXSwapBuffers(display, record->drawable);
     X11EndTrapUnchecked();
     XFlush(display);
     return TRUE;
@@ -358,9 +360,10 @@ BOOL WINAPI SwapBuffers(HDC dc)
 HGLRC WINAPI wglCreateContext(HDC dc)
 {
     Display* display = X11Connection();
-    if (!display || !X11IsLiveDc(dc) || FaultInjected("wglCreateContext"))
+    const X11DeviceContext* record = X11FindDc(dc);
+    if (!display || !record || FaultInjected("wglCreateContext"))
         return nullptr;
-    const PixelFormat* format = FindFormat(display, dc->pixelFormat);
+    const PixelFormat* format = FindFormat(display, record->pixelFormat);
     if (!format)
         return nullptr;
     X11BeginTrap();
@@ -373,7 +376,7 @@ HGLRC WINAPI wglCreateContext(HDC dc)
         }
         return nullptr;
     }
-    return X11AddContext(context, dc->pixelFormat);
+    return X11AddContext(context, record->pixelFormat);
 }
 
 // Nothing current: GLX flushes the context that was, whose drawable may
@@ -394,23 +397,25 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context)
         return FALSE;
     if (!context)
         return ReleaseCurrent(display) ? TRUE : FALSE;
-    if (FaultInjected("wglMakeCurrent") || !X11IsLiveContext(context) || !X11IsLiveDc(dc) ||
-        dc->pixelFormat != context->format)
+    const X11RenderingContext* rendering = X11FindContext(context);
+    const X11DeviceContext* record = X11FindDc(dc);
+    if (FaultInjected("wglMakeCurrent") || !rendering || !record || record->pixelFormat != rendering->format)
         return FALSE;
     X11BeginTrap();
-    Bool made = glXMakeCurrent(display, dc->drawable, context->context);
+    Bool made = glXMakeCurrent(display, record->drawable, rendering->context);
     return X11EndTrap() == 0 && made ? TRUE : FALSE;
 }
 
 BOOL WINAPI wglDeleteContext(HGLRC context)
 {
     Display* display = X11Connection();
-    if (!display || !X11IsLiveContext(context))
+    const X11RenderingContext* rendering = X11FindContext(context);
+    if (!display || !rendering)
         return FALSE;
-    if (glXGetCurrentContext() == context->context)
+    if (glXGetCurrentContext() == rendering->context)
         ReleaseCurrent(display);
     X11BeginTrap();
-    glXDestroyContext(display, context->context);
+    glXDestroyContext(display, rendering->context);
     X11EndTrap();
     X11RemoveContext(context);
     return TRUE;

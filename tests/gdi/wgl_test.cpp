@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -257,7 +258,7 @@ TEST_F(WglTest, AWindowIsRemadeOnlyForAFormatItsVisualCannotShow)
     const Window otherBefore = other->xid;
     ASSERT_TRUE(SetPixelFormat(otherDc, otherDepth, &pfd));
     EXPECT_NE(other->xid, otherBefore);
-    EXPECT_EQ(otherDc->drawable, other->xid);
+    EXPECT_EQ(X11FindDc(otherDc)->drawable, other->xid);
     XWindowAttributes attributes;
     ASSERT_TRUE(XGetWindowAttributes(display, other->xid, &attributes));
     EXPECT_EQ(attributes.depth, formats[static_cast<size_t>(otherDepth) - 1].depth);
@@ -314,7 +315,7 @@ TEST_F(WglTest, AContextOnTheWindowRunsOpenGl11AndSwaps)
     Display* display = X11Connection();
     XWindowAttributes attributes;
     ASSERT_TRUE(XGetWindowAttributes(display, window->xid, &attributes));
-    EXPECT_EQ(dc->drawable, window->xid);
+    EXPECT_EQ(X11FindDc(dc)->drawable, window->xid);
     EXPECT_EQ(X11BitsPerPixel(display, attributes.depth), pfd.cColorBits);
     const Visual& visual = *attributes.visual;
     EXPECT_EQ(__builtin_popcountl(visual.red_mask), pfd.cRedBits);
@@ -384,8 +385,8 @@ TEST_F(WglTest, AWindowTakesOnePixelFormatThatEveryDcSees)
     HDC second = GetDC(window);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, dc);
-    EXPECT_EQ(second->pixelFormat, format);
-    EXPECT_EQ(second->drawable, window->xid);
+    EXPECT_EQ(X11FindDc(second)->pixelFormat, format);
+    EXPECT_EQ(X11FindDc(second)->drawable, window->xid);
     EXPECT_FALSE(SetPixelFormat(second, other, &pfd));
     HGLRC context = wglCreateContext(second);
     ASSERT_NE(context, nullptr);
@@ -481,6 +482,56 @@ TEST_F(WglTest, ReleasedAndUnknownHandlesAreRefused)
     EXPECT_GT(ChoosePixelFormat(screen, &pfd), 0);
     EXPECT_FALSE(SetPixelFormat(screen, 1, &pfd));
     EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+}
+
+// A paint makes and releases a DC each time, and the allocator hands a
+// freed record's memory to the next one of its size: a handle that is the
+// record's address comes back to life as the next DC or context. Released
+// handles stay refused however many come after them.
+TEST_F(WglTest, ReleasedHandlesStayRefusedWhenNewOnesAreMade)
+{
+    PIXELFORMATDESCRIPTOR pfd = Request(32, 0, 0);
+    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
+    std::vector<HDC> releasedDcs;
+    std::vector<HGLRC> deletedContexts;
+    for (int round = 0; round < 20; ++round) {
+        HDC painted = GetDC(window);
+        ASSERT_NE(painted, nullptr);
+        HGLRC context = wglCreateContext(painted);
+        ASSERT_NE(context, nullptr);
+        for (HDC released : releasedDcs)
+            ASSERT_NE(painted, released) << "a released DC's handle given out again, round " << round;
+        for (HGLRC deleted : deletedContexts)
+            ASSERT_NE(context, deleted) << "a deleted context's handle given out again, round " << round;
+        EXPECT_TRUE(wglMakeCurrent(painted, context));
+        EXPECT_TRUE(SwapBuffers(painted));
+        EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+        ASSERT_TRUE(wglDeleteContext(context));
+        ASSERT_EQ(ReleaseDC(window, painted), 1);
+        releasedDcs.push_back(painted);
+        deletedContexts.push_back(context);
+    }
+    // A live DC and context of the same sizes as the released ones.
+    HDC live = GetDC(window);
+    HGLRC liveContext = wglCreateContext(live);
+    ASSERT_NE(liveContext, nullptr);
+    for (HDC released : releasedDcs) {
+        EXPECT_FALSE(SwapBuffers(released));
+        EXPECT_EQ(ChoosePixelFormat(released, &pfd), 0);
+        EXPECT_FALSE(SetPixelFormat(released, 1, &pfd));
+        EXPECT_EQ(wglCreateContext(released), nullptr);
+        EXPECT_FALSE(wglMakeCurrent(released, liveContext));
+        EXPECT_EQ(ReleaseDC(window, released), 0);
+    }
+    for (HGLRC deleted : deletedContexts) {
+        EXPECT_FALSE(wglMakeCurrent(live, deleted));
+        EXPECT_FALSE(wglDeleteContext(deleted));
+    }
+    EXPECT_TRUE(wglMakeCurrent(live, liveContext)) << "the live ones still work";
+    EXPECT_TRUE(SwapBuffers(live));
+    EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_TRUE(wglDeleteContext(liveContext));
+    EXPECT_EQ(ReleaseDC(window, live), 1);
 }
 
 TEST_F(WglTest, EachInjectedFaultFailsItsCall)
