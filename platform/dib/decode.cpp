@@ -473,9 +473,10 @@ DibStatus DecodeFetchedRows(DibFetch fetch, void* file, const Layout& layout, co
 {
     size_t batchRows = layout.rowBytes < rowBatchBytes ? rowBatchBytes / layout.rowBytes : 1;
     if (batchRows > size_t(layout.height)) batchRows = layout.height;
-    unsigned char local[rowBatchBytes];
+    // On the heap: a batch on the stack would not fit a small one (`ulimit -s`).
     size_t batchBytes = batchRows * layout.rowBytes;
-    unsigned char* batch = batchBytes <= sizeof local ? local : DibAllocatePixels(batchBytes);
+    unsigned char* batch =
+        batchBytes <= rowBatchBytes ? static_cast<unsigned char*>(malloc(batchBytes)) : DibAllocatePixels(batchBytes);
     if (batch == nullptr) return DibRefuse(DIB_OUT_OF_MEMORY, "no memory for a batch of rows", reason);
     DibStatus status = DIB_OK;
     for (int y = 0; y < layout.height && status == DIB_OK; y += int(batchRows)) {
@@ -487,7 +488,7 @@ DibStatus DecodeFetchedRows(DibFetch fetch, void* file, const Layout& layout, co
             status = DibRefuse(DIB_CONVERSION_ERROR, "the file was cut short while it was read", reason);
         }
     }
-    if (batch != local) free(batch);
+    free(batch);
     return status;
 }
 

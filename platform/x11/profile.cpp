@@ -182,19 +182,23 @@ static bool Before(const struct timespec& a, const struct timespec& b)
 }
 
 // Up to `limit` bytes of the file into `bytes`; false on a read error.
+// Read straight into the string: a buffer of that size on the stack would
+// not fit a small one (`ulimit -s`).
 static bool ReadAtMost(int fd, size_t limit, std::string* bytes)
 {
-    char chunk[65536];
+    const size_t chunk = 65536;
     while (bytes->size() < limit) {
-        size_t want = std::min(sizeof chunk, limit - bytes->size());
-        ssize_t got = read(fd, chunk, want);
+        size_t have = bytes->size();
+        size_t want = std::min(chunk, limit - have);
+        bytes->resize(have + want);
+        ssize_t got = read(fd, &(*bytes)[have], want);
+        bytes->resize(have + static_cast<size_t>(std::max<ssize_t>(got, 0)));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return false;
         if (got == 0)
             break;
-        bytes->append(chunk, static_cast<size_t>(got));
     }
     return true;
 }
