@@ -55,6 +55,7 @@ struct OwnWindow {
 static struct {
     Display* display;
     bool tried;
+    bool lost;                   // the server closed it
     std::vector<Display*> ours;  // connections the layer uses: errors there must be trapped
     std::vector<Trap> open;
     std::vector<Unanswered> unanswered;
@@ -197,11 +198,25 @@ static int OnXError(Display* display, XErrorEvent* event)
     return 0;
 }
 
-// A lost connection cannot be turned into a failed call; leave quietly
-// instead of printing Xlib's report, as a Win32 program ends with its desktop.
-static int OnXIOError(Display*)
+// The program's connection lost (another client killed it, or the server
+// went): noted, and from then on Xlib's calls on it return at once without
+// a word from the server, so that the program's windows end as if destroyed
+// and it shuts down as usual (X11ConnectionLost). Any other connection, such
+// as the display-mode watcher's, leaves quietly instead of printing Xlib's
+// report.
+static int OnXIOError(Display* display)
 {
-    std::_Exit(0);
+    if (display != connection.display)
+        std::_Exit(0);
+    connection.lost = true;
+    return 0;
+}
+
+// Xlib takes the display's lock for an exit it expects this to make; the
+// process goes on, so the lock is given back.
+static void OnXIOErrorExit(Display* display, void*)
+{
+    XUnlockDisplay(display);
 }
 
 // Every name in one round trip, in the order of X11AtomTable's fields.
@@ -243,11 +258,17 @@ Display* X11Connection()
         XSetIOErrorHandler(OnXIOError);
         connection.display = XOpenDisplay(nullptr);
         if (connection.display) {
+            XSetIOErrorExitHandler(connection.display, OnXIOErrorExit, nullptr);
             NoteOurs(connection.display);
             InternAtoms(connection.display);
         }
     }
     return connection.display;
+}
+
+bool X11ConnectionLost()
+{
+    return connection.lost;
 }
 
 int X11ScreenNumber()
@@ -355,7 +376,9 @@ const X11AtomTable& X11Atoms()
 static void WaitReadable(Display* display, int timeoutMs, bool wakeOnSignal)
 {
     int queued = XQLength(display);
-    if (XEventsQueued(display, QueuedAfterFlush) > queued)
+    // The socket of a lost connection is readable for good: nothing to wait
+    // for there.
+    if (XEventsQueued(display, QueuedAfterFlush) > queued || connection.lost)
         return;
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {X11CloseSignalFd(), POLLIN, 0}};
     // A signal already seen is not waited for again: it waits for a window
@@ -371,6 +394,8 @@ int X11WaitForWindowEvent(Display* display, Window xid, int type, int timeoutMs,
     for (;;) {
         if (XCheckTypedWindowEvent(display, xid, type, event))
             return 1;
+        if (connection.lost)
+            return 0;
         timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
         long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;

@@ -18,6 +18,9 @@
 // A failed open is not retried.
 Display* X11Connection();
 int X11ScreenNumber();
+// The server has closed the connection: nothing comes from it any more,
+// and every request on it is dropped.
+bool X11ConnectionLost();
 
 // The atoms the layer names, interned in one request when the connection is
 // opened; all None without a connection.
@@ -92,7 +95,8 @@ void X11SettleHeldErrors();
 // Waits up to timeoutMs for an event of this type on this window and takes
 // it from the queue, leaving the others; 1 when it came.
 int X11WaitForWindowEvent(Display* display, Window xid, int type, int timeoutMs, XEvent* event);
-// Blocks until the server has sent something, or a close signal comes.
+// Blocks until the server has sent something, or a close signal comes;
+// returns at once once the connection is lost.
 void X11WaitForEvents(Display* display);
 
 // The keyboard as the program's connection sees it: set up once a window

@@ -167,6 +167,16 @@ static void TakeInEvents()
         TranslateEvent(&event);
     }
     X11SettleHeldErrors();
+    // Killed by another client (xkill, XKillClient) or left by its server:
+    // the connection's windows have gone with it, each as if destroyed,
+    // WM_DESTROY and the program's shutdown included.
+    if (X11ConnectionLost()) {
+        const auto& windows = X11AllWindows();
+        for (size_t i = 0; i < windows.size(); ++i) {
+            if (!windows[i]->destroyed && !windows[i]->destroying)
+                X11EndWindow(windows[i].get(), false);
+        }
+    }
 }
 
 // A close signal becomes WM_CLOSE for the program's window once that is
@@ -260,7 +270,7 @@ BOOL WINAPI GetMessageA(MSG* msg, HWND window, UINT first, UINT last)
             return msg->message != WM_QUIT;
         // Nothing can ever arrive without a server.
         Display* display = X11Connection();
-        if (!display)
+        if (!display || X11ConnectionLost())
             return -1;
         X11WaitForEvents(display);
     }
