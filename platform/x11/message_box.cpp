@@ -2,6 +2,7 @@
 // icon of the type and an OK button. While it is up the program's own
 // windows go on getting their paint and other messages, but not input.
 #include "platform/faults/faults.h"
+#include "platform/x11/close_signals.h"
 #include "platform/x11/registry.h"
 #include "platform/x11/stand_in_context.h"
 #include "platform/x11/wm_hints.h"
@@ -371,13 +372,37 @@ static bool IsInput(UINT message)
     return message >= WM_KEYDOWN && message <= WM_SYSCHAR;
 }
 
+// A close signal (a logout, `kill`) while the box is up is a close request
+// for the program, whose window may still be hidden behind a start-up box:
+// the window gets WM_CLOSE as from its close button, and the quit message
+// that its end posts ends the box. A box with no window to close, or whose
+// window stays, ends here.
+static void CloseOnSignal(MessageBoxRecord* box)
+{
+    X11TakeCloseSignal();
+    for (const auto& window : X11AllWindows()) {
+        if (!window->destroyed) {
+            X11SendMessage(window.get(), WM_CLOSE, 0, 0);
+            break;
+        }
+    }
+    MSG quit;
+    if (!PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))
+        box->done = true;
+}
+
 // True when the box ended on the quit message, which it leaves for the
-// caller's loop as Win32 does.
+// caller's loop as Win32 does. The wait sleeps on the connection and the
+// close signals together, so a signal ends the box at once.
 static bool RunModalLoop(MessageBoxRecord* box)
 {
     bool quit = false;
     X11SetModalHandler(OnEvent, box);
     while (!box->done && !quit) {
+        if (X11CloseSignalPending()) {
+            CloseOnSignal(box);
+            continue;
+        }
         MSG msg;
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
@@ -389,7 +414,10 @@ static bool RunModalLoop(MessageBoxRecord* box)
                 DispatchMessageA(&msg);
             continue;
         }
-        // The events just read may have ended the box.
+        // A lost connection has taken the box with it; the events just read
+        // may have ended it too.
+        if (X11ConnectionLost())
+            box->done = true;
         if (!box->done)
             X11WaitForEvents(box->display);
     }
@@ -437,6 +465,8 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     // while it was up, and with it, by the program's shutdown, the context
     // its start-up goes on drawing with once the box returns.
     bool drawing = glXGetCurrentContext() != nullptr;
+    if (drawing)
+        X11PrepareStandInContext();
     int result = 0;
     bool quit = false;
     if (OpenResources(&box)) {
@@ -450,5 +480,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     CloseBox(&box);
     if (quit && drawing)
         X11MakeStandInContextCurrent();
+    else
+        X11DiscardStandInContext();
     return result;
 }

@@ -1,8 +1,8 @@
-// The program asked to end from outside, at any time: the window manager's
-// close request while a start-up box is up, its window destroyed by another
-// client, a signal from a shell or a logout. Every way ends through the
-// program's one shutdown path: the log ends with the close tail and the
-// exit code is 0.
+// The program asked to end from outside, while it runs or while a start-up
+// box is up: the window manager's close request, its window destroyed by
+// another client, its connection killed by another client, a signal from a
+// shell or a logout. Every way ends through the program's one shutdown
+// path: the log ends with the close tail and the exit code is 0.
 //
 // The test build runs here: an X error that the layer does not trap (a
 // request on a window someone else destroyed) stops it with the error's
@@ -15,6 +15,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <sstream>
+#include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -42,8 +46,62 @@ protected:
     }
 };
 
+// As `xdotool windowkill` and xkill do it: the server closes the program's
+// connection. Were the mode changed, the watcher would put it back.
+void KillConnection(Display* display, Window main, pid_t)
+{
+    XKillClient(display, main);
+    XSync(display, False);
+}
+
+std::vector<OutsideEnd> EveryOutsideEnd()
+{
+    std::vector<OutsideEnd> ends = kOutsideEnds;
+    ends.push_back({"ConnectionKilledByAnotherClient", KillConnection});
+    return ends;
+}
+
+// The processor time the process has used so far, in seconds; -1 when
+// /proc does not tell.
+double ProcessorSeconds(pid_t pid)
+{
+    std::string stat = ReadTextFile("/proc/" + std::to_string(pid) + "/stat");
+    // The fields after the command name, which may hold spaces and
+    // parentheses; utime and stime are the 12th and 13th of them.
+    size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    std::string field;
+    unsigned long long ticks = 0;
+    for (int n = 1; n <= 13 && fields >> field; ++n) {
+        if (n >= 12)
+            ticks += std::stoull(field);
+    }
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double Now()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The processor time the program uses during a second of wall time, as a
+// share of it.
+double ShareOfAProcessor(pid_t pid)
+{
+    double start = Now();
+    double used = ProcessorSeconds(pid);
+    timespec second = {1, 0};
+    nanosleep(&second, nullptr);
+    return (ProcessorSeconds(pid) - used) / (Now() - start);
+}
+
 // A box of the scene set-up, and what brings it up.
 struct StartupBox {
+    const char* name;
     const char* caption;
     bool picture;     // texture.bmp is there
     bool anisotropy;  // the driver offers it
@@ -51,38 +109,53 @@ struct StartupBox {
 
 void PrintTo(const StartupBox& box, std::ostream* out)
 {
-    *out << box.caption;
+    *out << box.name;
 }
 
-class CloseDuringBox : public CloseTest, public ::testing::WithParamInterface<StartupBox> {};
+const StartupBox kStartupBoxes[] = {
+    {"NoAnisotropy", "Skipping filtering...", true, false},
+    {"NoPicture", "Error", false, true},
+};
 
-// The close request goes to the main window, still hidden behind the box:
-// it is destroyed, Shutdown runs, and the box ends on the quit message.
-// What start-up still does after the box must not touch the deleted
-// context, and the loop then ends on the quit message.
+class CloseDuringBox : public CloseTest, public ::testing::WithParamInterface<std::tuple<StartupBox, OutsideEnd>> {
+protected:
+    // Starts the program and waits for the box; 1 when it is up.
+    int StartWithBox(const StartupBox& box)
+    {
+        if (box.picture && !WriteTestBmp(runDir, 64, 64, Checkerboard))
+            return 0;
+        std::vector<std::string> env;
+        if (!box.anisotropy)
+            env.push_back(kWithoutAnisotropy);
+        return StartProgram(TEXFILTER_FAULTS_EXE, env) && FindWindow(box.caption) != 0;
+    }
+};
+
+// Every way of asking the program to end from outside, taken while a
+// start-up box is up and nobody is there to click it. The box waits on the
+// server and the close signals together, costing no processor while it is
+// up (a loop that polls, or one that wakes for a signal without taking it,
+// keeps one busy). The close goes to the main window, still hidden behind
+// the box, which is destroyed (or gone with its connection); Shutdown runs,
+// and the box ends on the quit message at once, with no key pressed. What
+// start-up still does after the box must not touch the deleted context,
+// and the loop then ends on the quit message.
 TEST_P(CloseDuringBox, EndsTheBoxAndThenTheProgram)
 {
-    const StartupBox& box = GetParam();
-    if (box.picture) {
-        ASSERT_TRUE(WriteTestBmp(runDir, 64, 64, Checkerboard));
-    }
-    std::vector<std::string> env;
-    if (!box.anisotropy)
-        env.push_back(kWithoutAnisotropy);
-    ASSERT_TRUE(StartProgram(TEXFILTER_FAULTS_EXE, env));
-    ASSERT_TRUE(FindWindow(box.caption)) << Diagnostics();
+    const auto& [box, end] = GetParam();
+    ASSERT_TRUE(StartWithBox(box)) << Diagnostics();
     Window main = FindWindow("OpenGL Test", false);
     ASSERT_NE(main, 0u) << Diagnostics();
-    SendDeleteWindow(display, main);
+    EXPECT_LT(ShareOfAProcessor(program.pid), 0.25) << "the box does not sleep";
+    end.end(display, main, program.pid);
     EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
     ExpectLog(LogEndedDuringSetUp());
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, CloseDuringBox,
-                         ::testing::Values(StartupBox{"Skipping filtering...", true, false},
-                                           StartupBox{"Error", false, true}),
-                         [](const ::testing::TestParamInfo<StartupBox>& info) {
-                             return info.param.picture ? "NoAnisotropy" : "NoPicture";
+                         ::testing::Combine(::testing::ValuesIn(kStartupBoxes), ::testing::ValuesIn(EveryOutsideEnd())),
+                         [](const ::testing::TestParamInfo<CloseDuringBox::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
 class EndWhileRunning : public CloseTest, public ::testing::WithParamInterface<OutsideEnd> {};
@@ -99,27 +172,7 @@ TEST_P(EndWhileRunning, EndsThroughTheShutdown)
     ExpectLog(FullLog());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, EndWhileRunning, ::testing::ValuesIn(kOutsideEnds),
+INSTANTIATE_TEST_SUITE_P(Ways, EndWhileRunning, ::testing::ValuesIn(EveryOutsideEnd()),
                          [](const ::testing::TestParamInfo<OutsideEnd>& info) { return info.param.name; });
-
-class SignalDuringStartUp : public CloseTest, public ::testing::WithParamInterface<int> {};
-
-// Sent while a start-up box is up, the request waits for the message loop:
-// start-up finishes first.
-TEST_P(SignalDuringStartUp, TakesEffectOnceTheLoopRuns)
-{
-    ASSERT_TRUE(StartProgram(TEXFILTER_FAULTS_EXE));
-    ASSERT_TRUE(FindWindow("Error")) << Diagnostics();
-    ASSERT_EQ(kill(program.pid, GetParam()), 0);
-    ASSERT_TRUE(DismissBox("Error")) << Diagnostics();
-    EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
-    ExpectLog(FullLog());
-    EXPECT_NE(ReadLog().find("WARNING ! Texture was not loaded...\n"), std::string::npos) << Diagnostics();
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringStartUp, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string("SIG") + sigabbrev_np(info.param);
-                         });
 
 }  // namespace
