@@ -439,6 +439,9 @@ static void CloseBox(MessageBoxRecord* box)
     if (box->previousFocus != None && box->previousFocus != PointerRoot)
         XSetInputFocus(display, box->previousFocus, RevertToParent, CurrentTime);
     X11EndTrapUnchecked();
+    // Gone from the screen now, not at the caller's next request, which a
+    // long start-up step may hold back.
+    XFlush(display);
 }
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)

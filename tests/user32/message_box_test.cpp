@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/polling.h"
+#include "platform/x11/close_signals.h"
 #include "platform/x11/registry.h"
 #include "tests/support/xclient.h"
 #include "tests/user32/x_test_display.h"
@@ -16,12 +17,14 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <poll.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -127,23 +130,61 @@ TEST(MessageBox, IsACentredFixedDialogWithTheCaption)
     EXPECT_EQ(Wait(child), IDOK);
 }
 
-TEST(MessageBox, EndsOnEachKeyThatChoosesOk)
+// True once the box has drawn its text in its text's place: after the
+// place was cleared, that shows the box has taken in every event sent to
+// it before the clear, and is still up.
+bool TextDrawn(Window box)
 {
-    const KeySym keys[] = {XK_Return, XK_KP_Enter, XK_space, XK_Escape};
+    Window textWindow = FindChildWindow(TestDisplay(), box, text);
+    if (!textWindow)
+        return false;
+    XWindowAttributes place = Attributes(textWindow);
+    XImage* image = XGetImage(TestDisplay(), box, place.x, place.y, static_cast<unsigned>(place.width),
+                              static_cast<unsigned>(place.height), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    unsigned long black = BlackPixel(TestDisplay(), DefaultScreen(TestDisplay()));
+    bool drawn = false;
+    for (int y = 0; y < place.height && !drawn; ++y) {
+        for (int x = 0; x < place.width && !drawn; ++x)
+            drawn = XGetPixel(image, x, y) == black;
+    }
+    XDestroyImage(image);
+    return drawn;
+}
+
+// Clears the box and waits for it to draw itself again: false when it does
+// not, because the keys typed before have ended it.
+bool StillUpAfterWhatWasTyped(Window box)
+{
+    XClearArea(TestDisplay(), box, 0, 0, 0, 0, True);
+    XSync(TestDisplay(), False);
+    return WaitUntil([&] { return TextDrawn(box); }, 5000, 10);
+}
+
+// Return, Enter, Space (for the OK button, which always has the keyboard),
+// Escape and Alt+F4 end the box; F4 alone, Tab and a letter do not.
+TEST(MessageBox, EndsOnlyOnTheKeysThatChooseOk)
+{
+    const KeySym others[] = {XK_F4, XK_Tab, XK_a};
+    const KeySym keys[] = {XK_Return, XK_KP_Enter, XK_space, XK_Escape, XK_F4};
     for (KeySym key : keys) {
-        SCOPED_TRACE(XKeysymToString(key));
+        bool withAlt = key == XK_F4;
+        SCOPED_TRACE(std::string(withAlt ? "Alt+" : "") + XKeysymToString(key));
         pid_t child = ShowBox();
-        ASSERT_NE(FindBox(), None);
-        TapKey(XK_a);  // any other key leaves it up
+        Window box = FindBox();
+        ASSERT_NE(box, None);
+        for (KeySym other : others) {
+            TapKey(other);
+            ASSERT_TRUE(StillUpAfterWhatWasTyped(box)) << XKeysymToString(other) << " ended the box";
+        }
+        if (withAlt)
+            FakeKey(XK_Alt_L, true);
         TapKey(key);
+        if (withAlt)
+            FakeKey(XK_Alt_L, false);
         EXPECT_EQ(Wait(child), IDOK);
     }
-    pid_t child = ShowBox();
-    ASSERT_NE(FindBox(), None);
-    FakeKey(XK_Alt_L, true);
-    TapKey(XK_F4);
-    FakeKey(XK_Alt_L, false);
-    EXPECT_EQ(Wait(child), IDOK) << "Alt+F4";
 }
 
 TEST(MessageBox, EndsOnAClickWhenPressAndReleaseAreOnOk)
@@ -313,6 +354,147 @@ TEST(MessageBox, OtherWindowsKeepPaintingWhileItIsUp)
     EXPECT_EQ(Wait(child), IDOK);
     close(fds[0]);
 }
+
+// The window that has the keyboard before the box: the test's own, as
+// another program's, or one of the box's own process.
+enum class FocusBefore { kAnotherProgramsWindow, kOwnWindow };
+
+void PrintTo(FocusBefore before, std::ostream* out)
+{
+    *out << (before == FocusBefore::kOwnWindow ? "OwnWindow" : "AnotherProgramsWindow");
+}
+
+class MessageBoxFocus : public testing::TestWithParam<FocusBefore> {};
+
+// The box takes the keyboard while it is up and gives it back when it ends
+// to the window that had it. The child stays on after the box, so that
+// nothing else moves the keyboard meanwhile.
+TEST_P(MessageBoxFocus, GoesBackToTheWindowThatHadItWhenTheBoxEnds)
+{
+    Window before = None;
+    if (GetParam() == FocusBefore::kAnotherProgramsWindow) {
+        before = XCreateSimpleWindow(TestDisplay(), DefaultRootWindow(TestDisplay()), 10, 10, 100, 80, 0, 0, 0);
+        XStoreName(TestDisplay(), before, "Before");
+        XMapRaised(TestDisplay(), before);
+        ASSERT_NE(FindTopLevel("Before", 5000), None);
+        XSetInputFocus(TestDisplay(), before, RevertToParent, CurrentTime);
+        XSync(TestDisplay(), False);
+    }
+    int done[2];
+    int stay[2];
+    ASSERT_EQ(pipe(done), 0);
+    ASSERT_EQ(pipe(stay), 0);
+    WaitUntil([] { return !FindTopLevelWindow(TestDisplay(), caption, false); }, kDefaultTimeoutMs);
+    const bool own = GetParam() == FocusBefore::kOwnWindow;
+    pid_t child = Fork([&] {
+        close(done[0]);
+        close(stay[1]);
+        if (own) {
+            WNDCLASSA windowClass = {};
+            windowClass.lpfnWndProc = DefWindowProcA;
+            windowClass.lpszClassName = "own";
+            if (!RegisterClassA(&windowClass))
+                return 101;
+            HWND window =
+                CreateWindowExA(0, "own", "Before", WS_CAPTION, 10, 10, 100, 80, nullptr, nullptr, nullptr, nullptr);
+            ShowWindow(window, SW_SHOW);
+            if (!SetForegroundWindow(window))
+                return 102;
+        }
+        int result = MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONINFORMATION);
+        char byte = 'd';
+        if (write(done[1], &byte, 1) != 1)
+            return 103;
+        while (read(stay[0], &byte, 1) > 0) {
+        }
+        return result;
+    });
+    close(done[1]);
+    close(stay[0]);
+    if (own)
+        before = FindTopLevel("Before", 5000);
+    ASSERT_NE(before, None);
+    Window box = FindBox();
+    ASSERT_NE(box, None);
+    EXPECT_EQ(FocusedWindow(), box) << "the box has the keyboard while it is up";
+    TapKey(XK_Return);
+    char byte = 0;
+    pollfd ended = {done[0], POLLIN, 0};
+    EXPECT_TRUE(poll(&ended, 1, 10000) == 1 && read(done[0], &byte, 1) == 1) << "the box did not end";
+    EXPECT_TRUE(WaitUntil([&] { return FocusedWindow() == before; }, 5000, 10))
+        << "the keyboard is with " << FocusedWindow() << ", not with " << before;
+    close(stay[1]);
+    EXPECT_EQ(Wait(child), IDOK);
+    close(done[0]);
+    if (!own)
+        XDestroyWindow(TestDisplay(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Before, MessageBoxFocus,
+                         testing::Values(FocusBefore::kAnotherProgramsWindow, FocusBefore::kOwnWindow),
+                         [](const testing::TestParamInfo<FocusBefore>& info) {
+                             return testing::PrintToString(info.param);
+                         });
+
+// What the box's process has besides the box when a close signal comes:
+// no window, a window whose procedure keeps it on WM_CLOSE, or one that
+// the default procedure destroys (posting no quit message). The box ends
+// in each case; the program's own case, whose window's end posts the quit
+// message, is in the end-to-end tests.
+enum class WindowBehind { kNone, kKeptOnClose, kDestroyedOnClose };
+
+LRESULT CALLBACK KeepOnClose(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CLOSE)
+        return 0;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void PrintTo(WindowBehind behind, std::ostream* out)
+{
+    static const char* const names[] = {"NoWindow", "WindowKeptOnClose", "WindowDestroyedOnClose"};
+    *out << names[static_cast<int>(behind)];
+}
+
+class MessageBoxSignal : public testing::TestWithParam<std::tuple<WindowBehind, int>> {};
+
+TEST_P(MessageBoxSignal, EndsTheBox)
+{
+    const auto [behind, number] = GetParam();
+    WaitUntil([] { return !FindTopLevelWindow(TestDisplay(), caption, false); }, kDefaultTimeoutMs);
+    pid_t child = Fork([&] {
+        X11CatchCloseSignals();
+        HWND window = nullptr;
+        if (behind != WindowBehind::kNone) {
+            WNDCLASSA windowClass = {};
+            windowClass.lpfnWndProc = behind == WindowBehind::kKeptOnClose ? KeepOnClose : DefWindowProcA;
+            windowClass.lpszClassName = "behind";
+            if (!RegisterClassA(&windowClass))
+                return 101;
+            window =
+                CreateWindowExA(0, "behind", "Behind", WS_CAPTION, 10, 10, 100, 80, nullptr, nullptr, nullptr, nullptr);
+        }
+        int result = MessageBoxA(nullptr, text, caption, MB_OK);
+        bool kept = X11LiveWindow(window) != nullptr;
+        if (kept != (behind == WindowBehind::kKeptOnClose))
+            return 102;
+        return result;
+    });
+    ASSERT_NE(FindBox(), None);
+    kill(child, number);
+    EXPECT_EQ(Wait(child), IDOK);
+}
+
+std::string SignalCaseName(const testing::TestParamInfo<MessageBoxSignal::ParamType>& info)
+{
+    return testing::PrintToString(std::get<0>(info.param)) + "_SIG" + sigabbrev_np(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MessageBoxSignal,
+                         testing::Combine(testing::Values(WindowBehind::kNone, WindowBehind::kKeptOnClose,
+                                                          WindowBehind::kDestroyedOnClose),
+                                          testing::Values(SIGTERM, SIGINT, SIGHUP)),
+                         SignalCaseName);
 
 TEST(MessageBox, WithoutAServerNothingBlocksAndNothingRegisters)
 {
