@@ -105,6 +105,18 @@ void Click(bool press)
     XSync(TestDisplay(), False);
 }
 
+// In a child: a window of a class of its own with this procedure; null
+// when it cannot be made.
+HWND MakeWindow(WNDPROC proc, const char* title)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = proc;
+    windowClass.lpszClassName = title;
+    if (!RegisterClassA(&windowClass))
+        return nullptr;
+    return CreateWindowExA(0, title, title, WS_CAPTION, 10, 10, 100, 80, nullptr, nullptr, nullptr, nullptr);
+}
+
 TEST(MessageBox, IsACentredFixedDialogWithTheCaption)
 {
     pid_t child = ShowBox();
@@ -327,13 +339,9 @@ TEST(MessageBox, OtherWindowsKeepPaintingWhileItIsUp)
     ASSERT_EQ(pipe(fds), 0);
     pid_t child = Fork([&] {
         dup2(fds[1], 1);
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = OwnerProc;
-        windowClass.lpszClassName = "owner";
-        if (!RegisterClassA(&windowClass))
+        HWND owner = MakeWindow(OwnerProc, "Owner");
+        if (!owner)
             return 101;
-        HWND owner =
-            CreateWindowExA(0, "owner", "Owner", WS_CAPTION, 10, 10, 100, 80, nullptr, nullptr, nullptr, nullptr);
         ShowWindow(owner, SW_SHOW);
         UpdateWindow(owner);
         return MessageBoxA(owner, "Still painting", caption, MB_OK);
@@ -390,13 +398,9 @@ TEST_P(MessageBoxFocus, GoesBackToTheWindowThatHadItWhenTheBoxEnds)
         close(done[0]);
         close(stay[1]);
         if (own) {
-            WNDCLASSA windowClass = {};
-            windowClass.lpfnWndProc = DefWindowProcA;
-            windowClass.lpszClassName = "own";
-            if (!RegisterClassA(&windowClass))
+            HWND window = MakeWindow(DefWindowProcA, "Before");
+            if (!window)
                 return 101;
-            HWND window =
-                CreateWindowExA(0, "own", "Before", WS_CAPTION, 10, 10, 100, 80, nullptr, nullptr, nullptr, nullptr);
             ShowWindow(window, SW_SHOW);
             if (!SetForegroundWindow(window))
                 return 102;
@@ -466,13 +470,9 @@ TEST_P(MessageBoxSignal, EndsTheBox)
         X11CatchCloseSignals();
         HWND window = nullptr;
         if (behind != WindowBehind::kNone) {
-            WNDCLASSA windowClass = {};
-            windowClass.lpfnWndProc = behind == WindowBehind::kKeptOnClose ? KeepOnClose : DefWindowProcA;
-            windowClass.lpszClassName = "behind";
-            if (!RegisterClassA(&windowClass))
+            window = MakeWindow(behind == WindowBehind::kKeptOnClose ? KeepOnClose : DefWindowProcA, "Behind");
+            if (!window)
                 return 101;
-            window =
-                CreateWindowExA(0, "behind", "Behind", WS_CAPTION, 10, 10, 100, 80, nullptr, nullptr, nullptr, nullptr);
         }
         int result = MessageBoxA(nullptr, text, caption, MB_OK);
         bool kept = X11LiveWindow(window) != nullptr;
