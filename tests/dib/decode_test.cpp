@@ -11,6 +11,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -169,12 +172,20 @@ Bytes LayoutFile(const LayoutCase& c, int width, int height, const std::vector<R
 }
 
 // 24- and 32-bit rows go through the byte-shuffle loop where the processor
-// has one, and through the plain loop; both must give the same pixels.
+// has one, and through the plain loop; both must give the same pixels. The
+// plain instance runs other loops than the shuffle ones, where those exist:
+// a switch that said "off" and left them on would test them twice.
 class DibDecodeLoops : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
+        bool shuffleHere = DibUseShuffleLoops(1);
+        const BgrRowLoop shuffle[] = {DibBgrRowLoop(3), DibBgrRowLoop(4)};
         if (DibUseShuffleLoops(GetParam()) != GetParam()) GTEST_SKIP() << "no byte shuffle on this processor";
+        if (!GetParam() && shuffleHere) {
+            ASSERT_NE(DibBgrRowLoop(3), shuffle[0]) << "the 24-bit loop is still the shuffle";
+            ASSERT_NE(DibBgrRowLoop(4), shuffle[1]) << "the 32-bit loop is still the shuffle";
+        }
     }
     void TearDown() override { DibUseShuffleLoops(1); }
 };
@@ -191,6 +202,68 @@ TEST_P(DibDecodeLoops, EveryLayoutAndWidth)
             SCOPED_TRACE(std::string(c.name) + ", width " + std::to_string(width));
             std::vector<Rgb> picture = Picture(width, 3, c.colourCount);
             EXPECT_TRUE(DecodesTo(LayoutFile(c, width, 3, picture), width, 3, picture));
+        }
+    }
+}
+
+// A row of pixelBytes-byte pixels that ends where a page that may not be
+// read begins, so that a loop reading past the row's end crashes here, and
+// an output row with guard bytes on both sides that it must leave alone: an
+// overrun shows without AddressSanitizer too.
+class GuardedRow {
+public:
+    GuardedRow(int width, int pixelBytes) : size(size_t(width) * pixelBytes)
+    {
+        long page = sysconf(_SC_PAGESIZE);
+        mappedBytes = (size + page - 1) / page * page + page;
+        mapped = static_cast<unsigned char*>(
+            mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (mapped == MAP_FAILED) return;
+        mprotect(mapped + mappedBytes - page, page, PROT_NONE);
+        src = mapped + mappedBytes - page - size;
+        for (size_t i = 0; i < size; ++i) src[i] = static_cast<unsigned char>(i * 7 + 1);
+        out.assign(size_t(width) * 3 + 2 * guard, guardByte);
+    }
+    ~GuardedRow()
+    {
+        if (mapped != MAP_FAILED) munmap(mapped, mappedBytes);
+    }
+    bool Made() const { return mapped != MAP_FAILED; }
+    unsigned char* Dst() { return out.data() + guard; }
+    bool GuardsKept() const
+    {
+        auto kept = [](unsigned char byte) { return byte == guardByte; };
+        return std::all_of(out.begin(), out.begin() + guard, kept) && std::all_of(out.end() - guard, out.end(), kept);
+    }
+
+    static constexpr size_t guard = 32;
+    static constexpr unsigned char guardByte = 0xA5;
+    size_t size;
+    unsigned char* src = nullptr;
+    std::vector<unsigned char> out;
+
+private:
+    size_t mappedBytes = 0;
+    unsigned char* mapped = static_cast<unsigned char*>(MAP_FAILED);
+};
+
+// Every width from 1 past several steps of the shuffle loop, at each end
+// of a row: each pixel turned around, nothing read past the source row and
+// nothing written outside the output row.
+TEST_P(DibDecodeLoops, RowsStayWithinTheirBytes)
+{
+    for (int pixelBytes : {3, 4}) {
+        for (int width = 1; width <= 40; ++width) {
+            SCOPED_TRACE(std::to_string(pixelBytes * 8) + " bits, width " + std::to_string(width));
+            GuardedRow row(width, pixelBytes);
+            ASSERT_TRUE(row.Made());
+            DibBgrRowLoop(pixelBytes)(row.src, row.Dst(), width);
+            EXPECT_TRUE(row.GuardsKept()) << "written outside the row";
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* pixel = row.src + x * pixelBytes;
+                const unsigned char* rgb = row.Dst() + x * 3;
+                ASSERT_TRUE(rgb[0] == pixel[2] && rgb[1] == pixel[1] && rgb[2] == pixel[0]) << "pixel " << x;
+            }
         }
     }
 }
