@@ -6,12 +6,15 @@
 #include "tests/e2e/harness.h"
 
 #include "tests/e2e/startup_log.h"
+#include "tests/e2e/xorg_program_test.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -196,6 +199,110 @@ TEST_F(RunFilesTest, RunsWithoutALogWhenSystemLogIsAFifo)
     struct stat info;
     ASSERT_EQ(stat(fifo.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// The log as far as the line before the extension string, which is longer
+// than the room a test leaves: a log that cannot take a message ends at
+// the last whole line before it, and the program runs on.
+std::vector<std::string> LogBeforeTheExtensions(const std::string& runDir, const char* required, bool fullscreen)
+{
+    std::vector<std::string> log = StartupLog(RealPath(runDir) + "\\main.ini", required, fullscreen);
+    log.erase(std::find(log.begin(), log.end(), std::string(kSceneSetUpLines)), log.end());
+    return log;
+}
+
+// Starts the program through the shell under a limit set as a user sets it
+// (`ulimit -f 2`: 2 blocks of 512 bytes, as the shell counts them).
+int StartUnderLimit(ProgramProcess* program, const std::string& limit, const std::string& runDir, const XServer& server,
+                    const std::string& testDir)
+{
+    return StartCommand(program, {"/bin/sh", "-c", "ulimit " + limit + " && exec \"$0\"", TEXFILTER_EXE}, runDir,
+                        server.name.c_str(), {}, testDir + "/output");
+}
+
+struct LimitCase {
+    const char* name;
+    const char* limit;  // for `ulimit`
+    bool logCut;        // else the whole log is there
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LimitTest : public RunFilesTest, public ::testing::WithParamInterface<LimitCase> {};
+
+// A file size limit ends the log where a write would pass it, instead of
+// ending the program (SIGXFSZ); a small stack holds every buffer of ours,
+// the configuration's and the picture's among them.
+TEST_P(LimitTest, RunsAndClosesAsUsual)
+{
+    const LimitCase& c = GetParam();
+    WriteRunFile("main.ini", kIni400x300);
+    ASSERT_TRUE(StartUnderLimit(&program, c.limit, runDir, server, testDir));
+    ExpectWindowAndClose(400, 300);
+    std::vector<std::string> expected = StartupLog(RealPath(runDir) + "\\main.ini", k400x300, false);
+    if (c.logCut)
+        expected = LogBeforeTheExtensions(runDir, k400x300, false);
+    EXPECT_TRUE(LogMatchesStartup(ReadLog(), expected)) << Diagnostics();
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, LimitTest,
+                         ::testing::Values(LimitCase{"FileSize", "-f 2", true}, LimitCase{"Stack", "-s 72", false}),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+class FullscreenLimitTest : public XorgProgramTest {};
+
+// In fullscreen the log passes the limit after the mode change: the program
+// runs on in its mode and puts the desktop's back at exit.
+TEST_F(FullscreenLimitTest, RunsOnInItsModeAndRestoresIt)
+{
+    WriteRunFile("main.ini", "[main]\nwidth=800\nheight=600\nfullscr=1\n");
+    ASSERT_TRUE(StartUnderLimit(&program, "-f 2", runDir, server, testDir));
+    Window window = FindWindow("OpenGL Test");
+    ASSERT_NE(window, 0u) << Diagnostics();
+    EXPECT_EQ(WaitForScreenSize("800x600"), "800x600");
+    ScreenImage frame;
+    EXPECT_TRUE(WaitForSettledImage(display, window, &frame));
+    SendDeleteWindow(display, window);
+    EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
+    EXPECT_EQ(ScreenSize(), "1024x768");
+    const char required[] = "800*600 32 bpp zbuffer=0 stencil=0 fullscreen";
+    EXPECT_TRUE(LogMatchesStartup(ReadLog(), LogBeforeTheExtensions(runDir, required, true))) << Diagnostics();
+}
+
+// The disk fills up with the extension string: the log ends at the line
+// before, and the program runs on.
+TEST_F(RunFilesTest, RunsOnWhenTheLogFillsTheDisk)
+{
+    // A page for the picture and one for the log.
+    std::string why = MountSmallDisk(runDir, 2 * 4096);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(WriteTestBmp(runDir, 16, 16, Checkerboard));
+    ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
+    ExpectWindowAndClose(320, 240);
+    EXPECT_TRUE(LogMatchesStartup(ReadLog(), LogBeforeTheExtensions(runDir, kDefaults, false))) << Diagnostics();
+    UnmountSmallDisk(runDir);
+}
+
+// A symbolic link named system.log is no log, wherever it leads: the file
+// it names is neither emptied nor made, and the program runs without a log.
+TEST_F(RunFilesTest, ASymbolicLinkNamedSystemLogIsNotFollowed)
+{
+    const std::string precious = testDir + "/precious";
+    const std::string missing = testDir + "/made-elsewhere";
+    ASSERT_TRUE(WriteTextFile(precious, "the user's file\n"));
+    for (const std::string& target : {precious, missing}) {
+        SCOPED_TRACE(target);
+        std::remove(RunPath("system.log").c_str());
+        ASSERT_EQ(symlink(target.c_str(), RunPath("system.log").c_str()), 0);
+        ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
+        ExpectWindowAndClose(320, 240);
+    }
+    EXPECT_EQ(ReadTextFile(precious), "the user's file\n");
+    EXPECT_FALSE(FileExists(missing));
 }
 
 // A bottom-up picture of pixelBytes bytes of pixel data after a table whose
