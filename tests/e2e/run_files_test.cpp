@@ -31,6 +31,7 @@ protected:
     {
         for (int fd : held)
             close(fd);
+        UnmountSmallDisk(runDir);
         ProgramTest::TearDown();
     }
 
@@ -284,7 +285,6 @@ TEST_F(RunFilesTest, RunsOnWhenTheLogFillsTheDisk)
     ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
     ExpectWindowAndClose(320, 240);
     EXPECT_TRUE(LogMatchesStartup(ReadLog(), LogBeforeTheExtensions(runDir, kDefaults, false))) << Diagnostics();
-    UnmountSmallDisk(runDir);
 }
 
 // A symbolic link named system.log is no log, wherever it leads: the file

@@ -191,6 +191,38 @@ TEST_P(BoxTest, SameBoxAndStart)
 INSTANTIATE_TEST_SUITE_P(Boxes, BoxTest, ::testing::ValuesIn(kBoxes),
                          [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
 
+class FullDiskTest : public CompareTest {
+protected:
+    void TearDown() override
+    {
+        UnmountSmallDisk(runDir);
+        CompareTest::TearDown();
+    }
+};
+
+// The disk fills up with the extension string: each build's log ends at
+// the line before, and both run on and close as usual.
+TEST_F(FullDiskTest, EndsTheLogAtTheLineBefore)
+{
+    // A page for main.ini, one for the picture and one for the log.
+    std::string why = MountSmallDisk(runDir, 3 * 4096);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    WriteRunFile("main.ini", kFullscreen);
+    ASSERT_TRUE(WriteTestBmp(runDir, 16, 16, Checkerboard));
+    auto session = [&] {
+        ASSERT_TRUE(StartBuild());
+        Window window = FindWindow("OpenGL Test");
+        ASSERT_NE(window, 0u) << Diagnostics();
+        ASSERT_NO_FATAL_FAILURE(ExpectScreen("the first frame"));
+        CloseAndExpectExit(window);
+    };
+    ASSERT_NO_FATAL_FAILURE(ForBothBuilds(session));
+    ExpectLogsAgree();
+    for (const std::string& log : logs)
+        EXPECT_TRUE(EndsWith(log, "Application defined pre-initialization\n")) << log;
+}
+
 // Without a main.ini the start is windowed at the desktop's resolution,
 // which asks for the colour depth alone: Wine refuses that request, so its
 // start fails at the mode change, through the program's path for a refused
