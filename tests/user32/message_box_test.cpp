@@ -464,7 +464,8 @@ class MessageBoxSignal : public testing::TestWithParam<std::tuple<WindowBehind, 
 
 TEST_P(MessageBoxSignal, EndsTheBox)
 {
-    const auto [behind, number] = GetParam();
+    const WindowBehind behind = std::get<0>(GetParam());
+    const int number = std::get<1>(GetParam());
     WaitUntil([] { return !FindTopLevelWindow(TestDisplay(), caption, false); }, kDefaultTimeoutMs);
     pid_t child = Fork([&] {
         X11CatchCloseSignals();
