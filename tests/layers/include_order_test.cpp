@@ -40,6 +40,8 @@ const std::vector<std::vector<std::string>> layers = {
     // The display, its atoms, the error trap, the waits, the keyboard; the
     // INI reader over the current directory.
     {"connection", "profile"},
+    // The screen's outputs and the virtual-screen mapping.
+    {"screen"},
     // Over the connection alone.
     {"desktop_mode", "mode_watcher", "stand_in_context", "wm_hints"},
     // The records behind the handles; the display modes.
