@@ -42,7 +42,7 @@ const std::vector<std::vector<std::string>> layers = {
     {"connection", "profile"},
     // The screen's outputs and the virtual-screen mapping.
     {"screen"},
-    // Over the connection alone.
+    // Over the connection and the screen.
     {"desktop_mode", "mode_watcher", "stand_in_context", "wm_hints"},
     // The records behind the handles; the display modes.
     {"display_modes", "registry"},
