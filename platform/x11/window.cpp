@@ -55,9 +55,13 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         return nullptr;
     // Win32's position is on the virtual screen, whose (0, 0) is the
     // primary monitor's top-left: a window centred from the screen's metrics
-    // is centred on the primary, and a fullscreen one covers it.
+    // is centred on the primary, and a fullscreen one covers it. Both must
+    // be positions X can hold.
+    auto inRange = [](int position) { return position >= -largestSize && position <= largestSize; };
+    if (!inRange(x) || !inRange(y))
+        return nullptr;
     X11RootFromVirtual(&x, &y);
-    if (x < -largestSize || x > largestSize || y < -largestSize || y > largestSize)
+    if (!inRange(x) || !inRange(y))
         return nullptr;
 
     auto window = std::make_unique<HWND__>();

@@ -451,6 +451,24 @@ protected:
     }
 };
 
+// A window larger than the primary is placed as the program computes it,
+// left of and above the primary by half of what it overhangs: the negative
+// positions move with the primary too.
+TEST_P(DesktopTest, ALargerWindowOverhangsThePrimaryEvenly)
+{
+    const Desktop& row = GetParam();
+    WriteRunFile("main.ini", "[main]\nwidth=1024\nheight=768\n");
+    ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
+    ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
+    Window window = FindWindow("OpenGL Test");
+    ASSERT_NE(window, 0u) << Diagnostics();
+    WindowGeometry area = GetWindowGeometry(display, window);
+    EXPECT_EQ(area.x, row.primaryX + row.primaryWidth / 2 - 512);
+    EXPECT_EQ(area.y, row.primaryY + row.primaryHeight / 2 - 384);
+    SendDeleteWindow(display, window);
+    EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
+}
+
 // The box of a picture that cannot be loaded comes up after the switch to
 // 640x480: it is centred on the primary as it is then, its OK button on it.
 TEST_P(DesktopTest, BoxIsCentredOnThePrimaryInTheModeInForce)
