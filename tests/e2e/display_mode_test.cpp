@@ -2,8 +2,11 @@
 // driver, which starts at 1024x768 and also offers 800x600 and 640x480.
 // While the program runs the screen is in its mode; once it has exited the
 // screen is back at 1024x768, also after a start that failed past the
-// mode change and after the program was killed. Last, an Xvfb without
-// RandR, whose one size is the only one a fullscreen start can have.
+// mode change and after the program was killed. On desktops of several
+// monitors the primary is the program's screen, and every monitor comes
+// back as it was; without a watcher the mode is not changed at all. Last,
+// an Xvfb without RandR, whose one size is the only one a fullscreen start
+// can have.
 #include "tests/e2e/harness.h"
 
 #include "tests/e2e/outside_ends.h"
@@ -12,6 +15,7 @@
 #include "tests/support/processes.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include <csignal>
 #include <cstdio>
@@ -137,134 +141,6 @@ Window WindowOfProcess(Display* display, pid_t pid)
     return 0;
 }
 
-// How one of two programs ends.
-enum Ending { kClosed, kKilled, kCrashed };
-
-struct TwoPrograms {
-    const char* name;
-    bool firstStartedEndsFirst;
-    Ending first, second;  // the endings in the order they happen
-};
-
-void PrintTo(const TwoPrograms& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
-class TwoProgramsTest : public XorgProgramTest, public ::testing::WithParamInterface<TwoPrograms> {
-protected:
-    void TearDown() override
-    {
-        KillProcess(&other);
-        XorgProgramTest::TearDown();
-    }
-
-    // Ends a program as the row says and waits for it to go.
-    void End(ProgramProcess* process, Ending ending)
-    {
-        if (ending == kClosed) {
-            Window window = WindowOfProcess(display, process->pid);
-            ASSERT_NE(window, 0u) << Diagnostics();
-            SendDeleteWindow(display, window);
-            EXPECT_EQ(WaitForExit(process), 0) << Diagnostics();
-        } else {
-            kill(process->pid, ending == kKilled ? SIGKILL : SIGSEGV);
-            EXPECT_NE(WaitForExit(process), 0);
-        }
-    }
-
-    ProgramProcess other;
-};
-
-// The first program switches to 800x600, the second, started while the
-// first runs, to 640x480. However they end and in whichever order, the
-// screen is back at the desktop's 1024x768 once both are gone: the mode to
-// go back to is the desktop's, not the one the second program found.
-TEST_P(TwoProgramsTest, TheDesktopModeIsBackAfterTheLast)
-{
-    const TwoPrograms& row = GetParam();
-    WriteRunFile("main.ini", "[main]\nwidth=800\nheight=600\nfullscr=1\n");
-    ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
-    ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
-    ASSERT_EQ(ScreenSize(), "800x600");
-
-    const std::string otherDir = testDir + "/other";
-    ASSERT_EQ(mkdir(otherDir.c_str(), 0700), 0);
-    ASSERT_TRUE(WriteTextFile(otherDir + "/main.ini", "[main]\nwidth=640\nheight=480\nfullscr=1\n"));
-    ASSERT_TRUE(WriteTestBmp(otherDir, 16, 16, Checkerboard));
-    ASSERT_TRUE(StartProcess(&other, TEXFILTER_EXE, otherDir, server.name.c_str(), {}, testDir + "/other-output"));
-    ASSERT_TRUE(WaitForFileText(otherDir + "/system.log", "===System initialization finished\n", &other))
-        << ReadTextFile(otherDir + "/system.log") << ReadTextFile(testDir + "/other-output");
-    ASSERT_EQ(ScreenSize(), "640x480");
-
-    End(row.firstStartedEndsFirst ? &program : &other, row.first);
-    End(row.firstStartedEndsFirst ? &other : &program, row.second);
-    EXPECT_EQ(WaitForScreenSize("1024x768"), "1024x768");
-}
-
-INSTANTIATE_TEST_SUITE_P(Endings, TwoProgramsTest,
-                         ::testing::Values(TwoPrograms{"FirstClosedFirst", true, kClosed, kClosed},
-                                           TwoPrograms{"SecondClosedFirst", false, kClosed, kClosed},
-                                           TwoPrograms{"FirstKilledSecondClosed", true, kKilled, kClosed},
-                                           TwoPrograms{"SecondKilledFirstClosed", false, kKilled, kClosed},
-                                           TwoPrograms{"FirstClosedSecondCrashes", true, kClosed, kCrashed},
-                                           TwoPrograms{"SecondCrashesFirstKilled", false, kCrashed, kKilled}),
-                         [](const ::testing::TestParamInfo<TwoPrograms>& info) {
-                             return std::string(info.param.name);
-                         });
-
-// Ended from outside, the program still leaves through Shutdown, which puts
-// the first mode back itself: seen with the watcher held idle and the
-// program stopped in its exit hook, before that hook's own restore.
-class OutsideEndTest : public XorgProgramTest, public ::testing::WithParamInterface<OutsideEnd> {};
-
-TEST_P(OutsideEndTest, RestoresTheModeThroughShutdown)
-{
-    WriteRunFile("main.ini", "[main]\nwidth=800\nheight=600\nfullscr=1\n");
-    ASSERT_TRUE(StartProgram(TEXFILTER_FAULTS_EXE, {"TEXFILTER_FAULT=idle-watcher,stop-at-exit"}));
-    ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
-    Window window = FindWindow("OpenGL Test");
-    ASSERT_NE(window, 0u) << Diagnostics();
-    ASSERT_EQ(ScreenSize(), "800x600");
-
-    GetParam().end(display, window, program.pid);
-    ASSERT_TRUE(WaitUntil([&] { return ProcessState(program.pid) == 'T'; }, kDefaultTimeoutMs))
-        << "the program did not stop at exit" << Diagnostics();
-    EXPECT_TRUE(EndsWith(ReadLog(), "Cleaning up & exit\n...deleting OGLRC\n")) << Diagnostics();
-    EXPECT_EQ(ScreenSize(), "1024x768");
-    kill(program.pid, SIGCONT);
-    EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
-}
-
-INSTANTIATE_TEST_SUITE_P(Ends, OutsideEndTest, ::testing::ValuesIn(kOutsideEnds),
-                         [](const ::testing::TestParamInfo<OutsideEnd>& info) { return std::string(info.param.name); });
-
-// The mode is changed, then the window cannot be made: Shutdown puts the
-// screen back although the start failed.
-TEST_F(XorgProgramTest, FailedStartAfterTheModeChangeRestoresTheMode)
-{
-    WriteRunFile("main.ini", "[main]\nwidth=800\nheight=600\nfullscr=1\n");
-    ASSERT_TRUE(StartProgram(TEXFILTER_FAULTS_EXE, {"TEXFILTER_FAULT=CreateWindowExA"}));
-    EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
-    EXPECT_TRUE(EndsWith(ReadLog(), "...calling CDS\n...creating window\n===FAILED\nCleaning up & exit\n"))
-        << Diagnostics();
-    EXPECT_EQ(ScreenSize(), "1024x768");
-}
-
-// Killed, the program runs none of its own clean-up; the screen still goes
-// back, as it does however a process with a fullscreen mode ends on Win32.
-TEST_F(XorgProgramTest, KilledProgramStillGetsTheFirstModeBack)
-{
-    WriteRunFile("main.ini", "[main]\nwidth=800\nheight=600\nfullscr=1\n");
-    ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
-    ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
-    ASSERT_NE(FindWindow("OpenGL Test"), 0u) << Diagnostics();
-    EXPECT_EQ(ScreenSize(), "800x600");
-    KillProcess(&program);
-    EXPECT_EQ(program.exitCode, 128 + SIGKILL);
-    EXPECT_EQ(WaitForScreenSize("1024x768"), "1024x768");
-}
-
 // A desktop of one monitor or several, and where Win32's primary monitor,
 // whose top-left is Win32's (0, 0), is on it: RandR's primary; without one
 // the monitor at the root's (0, 0), else the first.
@@ -333,6 +209,152 @@ protected:
     std::string desktop;  // what the monitors show before the program starts
 };
 
+// How one of two programs ends.
+enum Ending { kClosed, kKilled, kCrashed };
+
+// A desktop for two programs, and what its monitors show while the first
+// runs at 800x600, and then the second at 640x480 as well.
+struct TwoProgramsDesktop {
+    const Desktop& desktop;
+    const char* at800x600;
+    const char* then640x480;
+};
+
+const TwoProgramsDesktop kOneMonitor = {kDesktops[0], "DUMMY0 800x600+0+0 primary, root 800x600",
+                                        "DUMMY0 640x480+0+0 primary, root 640x480"};
+// The primary away from the root's corner, so that the second program's
+// copy of the desktop's mode, read from the root window, says where.
+const TwoProgramsDesktop kTwoMonitors = {kDesktops[5], "DUMMY0 800x600+0+200, DUMMY1 800x600+1024+0, root 1824x800",
+                                         "DUMMY0 640x480+0+200, DUMMY1 800x600+1024+0, root 1824x680"};
+
+struct TwoPrograms {
+    const char* name;
+    bool firstStartedEndsFirst;
+    Ending first, second;  // the endings in the order they happen
+    const TwoProgramsDesktop& on;
+};
+
+void PrintTo(const TwoPrograms& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class TwoProgramsTest : public OnDesktopTest, public ::testing::WithParamInterface<TwoPrograms> {
+protected:
+    void TearDown() override
+    {
+        KillProcess(&other);
+        XorgProgramTest::TearDown();
+    }
+
+    // Ends a program as the row says and waits for it to go.
+    void End(ProgramProcess* process, Ending ending)
+    {
+        if (ending == kClosed) {
+            Window window = WindowOfProcess(display, process->pid);
+            ASSERT_NE(window, 0u) << Diagnostics();
+            SendDeleteWindow(display, window);
+            EXPECT_EQ(WaitForExit(process), 0) << Diagnostics();
+        } else {
+            kill(process->pid, ending == kKilled ? SIGKILL : SIGSEGV);
+            EXPECT_NE(WaitForExit(process), 0);
+        }
+    }
+
+    ProgramProcess other;
+};
+
+// The first program switches to 800x600, the second, started while the
+// first runs, to 640x480. However they end and in whichever order, the
+// monitors are back at the desktop's modes once both are gone: the mode to
+// go back to is the desktop's, not the one the second program found.
+TEST_P(TwoProgramsTest, TheDesktopModeIsBackAfterTheLast)
+{
+    const TwoPrograms& row = GetParam();
+    ArrangeDesktop(row.on.desktop);
+    WriteRunFile("main.ini", "[main]\nwidth=800\nheight=600\nfullscr=1\n");
+    ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
+    ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
+    ASSERT_EQ(Monitors(), row.on.at800x600);
+
+    const std::string otherDir = testDir + "/other";
+    ASSERT_EQ(mkdir(otherDir.c_str(), 0700), 0);
+    ASSERT_TRUE(WriteTextFile(otherDir + "/main.ini", "[main]\nwidth=640\nheight=480\nfullscr=1\n"));
+    ASSERT_TRUE(WriteTestBmp(otherDir, 16, 16, Checkerboard));
+    ASSERT_TRUE(StartProcess(&other, TEXFILTER_EXE, otherDir, server.name.c_str(), {}, testDir + "/other-output"));
+    ASSERT_TRUE(WaitForFileText(otherDir + "/system.log", "===System initialization finished\n", &other))
+        << ReadTextFile(otherDir + "/system.log") << ReadTextFile(testDir + "/other-output");
+    ASSERT_EQ(Monitors(), row.on.then640x480);
+
+    End(row.firstStartedEndsFirst ? &program : &other, row.first);
+    End(row.firstStartedEndsFirst ? &other : &program, row.second);
+    EXPECT_EQ(WaitForMonitors(desktop), desktop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, TwoProgramsTest,
+    ::testing::Values(TwoPrograms{"FirstClosedFirst", true, kClosed, kClosed, kOneMonitor},
+                      TwoPrograms{"SecondClosedFirst", false, kClosed, kClosed, kOneMonitor},
+                      TwoPrograms{"FirstKilledSecondClosed", true, kKilled, kClosed, kOneMonitor},
+                      TwoPrograms{"SecondKilledFirstClosed", false, kKilled, kClosed, kOneMonitor},
+                      TwoPrograms{"FirstClosedSecondCrashes", true, kClosed, kCrashed, kOneMonitor},
+                      TwoPrograms{"SecondCrashesFirstKilled", false, kCrashed, kKilled, kOneMonitor},
+                      TwoPrograms{"FirstClosedFirstOnTwoMonitors", true, kClosed, kClosed, kTwoMonitors},
+                      TwoPrograms{"FirstClosedSecondKilledOnTwoMonitors", true, kClosed, kKilled, kTwoMonitors}),
+    [](const ::testing::TestParamInfo<TwoPrograms>& info) { return std::string(info.param.name); });
+
+// Ended from outside, the program still leaves through Shutdown, which puts
+// the first mode back itself: seen with the watcher held idle and the
+// program stopped in its exit hook, before that hook's own restore.
+class OutsideEndTest : public XorgProgramTest, public ::testing::WithParamInterface<OutsideEnd> {};
+
+TEST_P(OutsideEndTest, RestoresTheModeThroughShutdown)
+{
+    WriteRunFile("main.ini", "[main]\nwidth=800\nheight=600\nfullscr=1\n");
+    ASSERT_TRUE(StartProgram(TEXFILTER_FAULTS_EXE, {"TEXFILTER_FAULT=idle-watcher,stop-at-exit"}));
+    ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
+    Window window = FindWindow("OpenGL Test");
+    ASSERT_NE(window, 0u) << Diagnostics();
+    ASSERT_EQ(ScreenSize(), "800x600");
+
+    GetParam().end(display, window, program.pid);
+    ASSERT_TRUE(WaitUntil([&] { return ProcessState(program.pid) == 'T'; }, kDefaultTimeoutMs))
+        << "the program did not stop at exit" << Diagnostics();
+    EXPECT_TRUE(EndsWith(ReadLog(), "Cleaning up & exit\n...deleting OGLRC\n")) << Diagnostics();
+    EXPECT_EQ(ScreenSize(), "1024x768");
+    kill(program.pid, SIGCONT);
+    EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, OutsideEndTest, ::testing::ValuesIn(kOutsideEnds),
+                         [](const ::testing::TestParamInfo<OutsideEnd>& info) { return std::string(info.param.name); });
+
+// The mode is changed, then the window cannot be made: Shutdown puts the
+// screen back although the start failed.
+TEST_F(XorgProgramTest, FailedStartAfterTheModeChangeRestoresTheMode)
+{
+    WriteRunFile("main.ini", "[main]\nwidth=800\nheight=600\nfullscr=1\n");
+    ASSERT_TRUE(StartProgram(TEXFILTER_FAULTS_EXE, {"TEXFILTER_FAULT=CreateWindowExA"}));
+    EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
+    EXPECT_TRUE(EndsWith(ReadLog(), "...calling CDS\n...creating window\n===FAILED\nCleaning up & exit\n"))
+        << Diagnostics();
+    EXPECT_EQ(ScreenSize(), "1024x768");
+}
+
+// Killed, the program runs none of its own clean-up; the screen still goes
+// back, as it does however a process with a fullscreen mode ends on Win32.
+TEST_F(XorgProgramTest, KilledProgramStillGetsTheFirstModeBack)
+{
+    WriteRunFile("main.ini", "[main]\nwidth=800\nheight=600\nfullscr=1\n");
+    ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
+    ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
+    ASSERT_NE(FindWindow("OpenGL Test"), 0u) << Diagnostics();
+    EXPECT_EQ(ScreenSize(), "800x600");
+    KillProcess(&program);
+    EXPECT_EQ(program.exitCode, 128 + SIGKILL);
+    EXPECT_EQ(WaitForScreenSize("1024x768"), "1024x768");
+}
+
 // With or without a window manager.
 enum Manager { kBare, kUnderOpenbox };
 
@@ -388,6 +410,8 @@ protected:
         return placed;
     }
 
+    // The window is in its place, and its size hints, which a window
+    // manager may place it by, say the same corner.
     void ExpectPlaced(Window window, const WindowGeometry& expected, bool framed)
     {
         WindowGeometry placed = WaitForPlace(window, expected, framed);
@@ -395,6 +419,12 @@ protected:
         EXPECT_EQ(placed.y, expected.y);
         EXPECT_EQ(placed.width, expected.width);
         EXPECT_EQ(placed.height, expected.height);
+        XSizeHints hints = {};
+        long supplied = 0;
+        ASSERT_TRUE(XGetWMNormalHints(display, window, &hints, &supplied));
+        EXPECT_TRUE(hints.flags & USPosition);
+        EXPECT_EQ(hints.x, expected.x);
+        EXPECT_EQ(hints.y, expected.y);
     }
 
     void CloseAndExpectTheDesktop(Window window)
@@ -532,6 +562,20 @@ TEST_P(DesktopTest, KilledByNameTheProgramStillGetsEveryMonitorBack)
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTest, ::testing::ValuesIn(kDesktops),
                          [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+
+// Another client makes the other monitor RandR's primary while the program
+// runs: at exit the primary is the desktop's again, with every mode.
+TEST_F(OnDesktopTest, ThePrimaryComesBackAsItWas)
+{
+    ArrangeDesktop(kDesktops[1]);
+    WriteRunFile("main.ini", "[main]\nwidth=640\nheight=480\nfullscr=1\n");
+    ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
+    ASSERT_TRUE(WaitForLog("===System initialization finished\n")) << Diagnostics();
+    ASSERT_TRUE(ArrangeDummyMonitors(display, {{{0, 1024, 768, 0, 0}, {1, 640, 480, 1024, 0}}, 0}));
+    SendDeleteWindow(display, FindWindow("OpenGL Test"));
+    EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
+    EXPECT_EQ(Monitors(), desktop);
+}
 
 // Without a watcher a kill or a crash would leave the display changed, so
 // the mode is not changed at all: the start ends at the mode change and no
