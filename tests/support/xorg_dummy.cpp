@@ -244,8 +244,9 @@ testing::AssertionResult ArrangeDummyMonitors(Display* display, const DummyLayou
     std::map<int, RRCrtc> crtcs;
     std::vector<RRCrtc> taken;
     std::vector<int> dark;
-    for (const auto& [number, output] : outputs) {
-        XRROutputInfo* info = XRRGetOutputInfo(display, resources, output);
+    for (const auto& entry : outputs) {
+        const int number = entry.first;
+        XRROutputInfo* info = XRRGetOutputInfo(display, resources, entry.second);
         if (!info)
             continue;
         bool inLayout = std::any_of(layout.monitors.begin(), layout.monitors.end(),
