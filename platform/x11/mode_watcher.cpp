@@ -67,16 +67,15 @@ static void DropDescriptors(int keep)
         close(null);
 }
 
-// The watcher is a fork of the program, which it would otherwise be named
-// as in both places a process is known by: its command name (comm) and its
-// command line. The command line is the memory of the arguments, where
-// argv[0] is overwritten as far as it goes (as long a name never fits, and
-// a short one is still no longer the program's). An exec of the program
-// under another name would name it too, but would lose what the watcher is
-// for: the memory of the moment of the change, the desktop mode and the
-// restore, which a fresh image would have to be handed anew, from an entry
-// point that every binary linking this layer, the tests' as well, would
-// have to share.
+// The watcher is a fork of the program and would be known by the program's
+// name in both places a process is known by: its command name, which is set
+// here, and its command line, the memory of the arguments, where argv[0] is
+// overwritten as far as it reaches (a short argv[0] cuts the new name
+// short, which is still not the program's). An exec of the program under
+// another name would rename it too, but the watcher is a fork for what it
+// holds: the memory of the moment of the change, the desktop mode and the
+// restore. A fresh image would have to be sent them, through an entry point
+// that every binary of this layer, the tests' as well, would have to share.
 static void TakeOwnName()
 {
     prctl(PR_SET_NAME, kWatcherName, 0, 0, 0);
