@@ -16,17 +16,18 @@
 
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <sys/random.h>
 #include <unistd.h>
 
 namespace {
 
-// The record: a version, the output, the screen, the outputs the CRTC
-// drives and the claims, as 32-bit integers.
-const long recordVersion = 1;
-const int recordHead = 13;  // the items before the outputs
-const long largestList = 256;
+// The record: a version, the primaries, the root's size, every CRTC that
+// shows a mode with the outputs it drives, and the claims, as 32-bit
+// integers.
+const long recordVersion = 2;
+const long largestList = 4096;
 
 struct Claim {
     Window window;
@@ -37,6 +38,40 @@ struct Claim {
 struct Record {
     DesktopMode desktop;
     std::vector<Claim> claims;
+};
+
+// Reads the items of a record in order; a read past the end, or a count
+// larger than what is left, fails it.
+class RecordReader {
+public:
+    explicit RecordReader(const std::vector<long>& items) : items(items) {}
+
+    // 32-bit items, sign-extended or not as Xlib hands them over.
+    XID Id() { return static_cast<XID>(static_cast<uint32_t>(Next())); }
+    int Number() { return static_cast<int>(static_cast<int32_t>(Next())); }
+    // A count of things of `size` items each.
+    size_t Count(size_t size)
+    {
+        size_t count = Id();
+        if (count > (items.size() - std::min(at, items.size())) / size)
+            failed = true;
+        return failed ? 0 : count;
+    }
+    bool AllRead() const { return !failed && at == items.size(); }
+
+private:
+    long Next()
+    {
+        if (at >= items.size()) {
+            failed = true;
+            return 0;
+        }
+        return items[at++];
+    }
+
+    const std::vector<long>& items;
+    size_t at = 0;
+    bool failed = false;
 };
 
 }  // namespace
@@ -87,23 +122,21 @@ static std::vector<long> ReadIntegers(Display* display, Window window, Atom prop
 
 static std::vector<long> Encode(const Record& record)
 {
-    const OutputState& output = record.desktop.output;
-    const ScreenSize& screen = record.desktop.screen;
+    const DesktopMode& desktop = record.desktop;
     std::vector<long> items = {recordVersion,
-                               static_cast<long>(output.output),
-                               static_cast<long>(output.crtc),
-                               static_cast<long>(output.mode),
-                               output.x,
-                               output.y,
-                               static_cast<long>(output.rotation),
-                               output.width,
-                               output.height,
-                               screen.width,
-                               screen.height,
-                               screen.widthMM,
-                               screen.heightMM};
-    items.push_back(static_cast<long>(output.outputs.size()));
-    items.insert(items.end(), output.outputs.begin(), output.outputs.end());
+                               static_cast<long>(desktop.randrPrimary),
+                               static_cast<long>(desktop.primary),
+                               desktop.size.width,
+                               desktop.size.height,
+                               desktop.size.widthMM,
+                               desktop.size.heightMM,
+                               static_cast<long>(desktop.crtcs.size())};
+    for (const CrtcState& crtc : desktop.crtcs) {
+        items.insert(items.end(), {static_cast<long>(crtc.crtc), static_cast<long>(crtc.mode), crtc.x, crtc.y,
+                                   static_cast<long>(crtc.rotation), crtc.width, crtc.height,
+                                   static_cast<long>(crtc.outputs.size())});
+        items.insert(items.end(), crtc.outputs.begin(), crtc.outputs.end());
+    }
     items.push_back(static_cast<long>(record.claims.size()));
     for (const Claim& claim : record.claims) {
         items.push_back(static_cast<long>(claim.window));
@@ -116,27 +149,37 @@ static std::vector<long> Encode(const Record& record)
 // what is there.
 static bool Decode(const std::vector<long>& items, Record* record)
 {
-    if (items.size() < recordHead + 2 || items[0] != recordVersion)
+    RecordReader read(items);
+    if (read.Number() != recordVersion)
         return false;
-    // 32-bit items, sign-extended or not as Xlib hands them over.
-    auto id = [&](size_t i) { return static_cast<XID>(static_cast<uint32_t>(items[i])); };
-    auto number = [&](size_t i) { return static_cast<int>(static_cast<int32_t>(items[i])); };
-    OutputState& output = record->desktop.output;
-    output = {id(1), id(2), id(3), number(4), number(5), static_cast<Rotation>(id(6)), {}, number(7), number(8)};
-    record->desktop.screen = {number(9), number(10), number(11), number(12)};
-    size_t outputs = id(recordHead);
-    if (outputs > items.size() - recordHead - 2)
-        return false;
-    for (size_t i = 0; i < outputs; ++i)
-        output.outputs.push_back(id(recordHead + 1 + i));
-    size_t claimsAt = recordHead + 1 + outputs;
-    size_t claims = id(claimsAt);
-    if (claims * 2 != items.size() - claimsAt - 1)
-        return false;
+    DesktopMode& desktop = record->desktop;
+    desktop = {};
+    desktop.randrPrimary = read.Id();
+    desktop.primary = read.Id();
+    desktop.size.width = read.Number();
+    desktop.size.height = read.Number();
+    desktop.size.widthMM = read.Number();
+    desktop.size.heightMM = read.Number();
+    const size_t crtcHead = 8;
+    for (size_t crtcs = read.Count(crtcHead); crtcs > 0; --crtcs) {
+        CrtcState crtc = {};
+        crtc.crtc = read.Id();
+        crtc.mode = read.Id();
+        crtc.x = read.Number();
+        crtc.y = read.Number();
+        crtc.rotation = static_cast<Rotation>(read.Id());
+        crtc.width = read.Number();
+        crtc.height = read.Number();
+        for (size_t outputs = read.Count(1); outputs > 0; --outputs)
+            crtc.outputs.push_back(read.Id());
+        desktop.crtcs.push_back(crtc);
+    }
     record->claims.clear();
-    for (size_t i = 0; i < claims; ++i)
-        record->claims.push_back({id(claimsAt + 1 + 2 * i), number(claimsAt + 2 + 2 * i)});
-    return true;
+    for (size_t claims = read.Count(2); claims > 0; --claims) {
+        Window window = read.Id();
+        record->claims.push_back({window, read.Number()});
+    }
+    return read.AllRead();
 }
 
 static bool IsLiveClaim(Display* display, const Claim& claim)

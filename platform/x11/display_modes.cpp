@@ -1,14 +1,10 @@
-// Display modes over XRandR: ChangeDisplaySettingsA and the screen size that
-// GetSystemMetrics reports. A change is temporary, as a CDS_FULLSCREEN change
-// is in Win32: the desktop's mode is put back by ChangeDisplaySettingsA(NULL,
-// 0) or, at the latest, when the process exits, and by the mode watcher when
-// the process is killed or crashes.
-//
-// What the screen shows is read once and kept until RandR says it changed
-// (its events reach us through the message queue, or are looked for when
-// the screen is asked about) or we change it ourselves.
-#include "platform/x11/display_modes.h"
-
+// Display modes over XRandR: ChangeDisplaySettingsA, which changes the mode
+// of Win32's primary monitor alone, and the primary's size that
+// GetSystemMetrics reports. A change is temporary, as a CDS_FULLSCREEN
+// change is in Win32: the desktop's mode, every output's, is put back by
+// ChangeDisplaySettingsA(NULL, 0) or, at the latest, when the process exits,
+// and by the mode watcher when the process is killed or crashes. A change
+// is made only with the watcher on watch.
 #include "platform/faults/faults.h"
 #include "platform/x11/desktop_mode.h"
 #include "platform/x11/mode_watcher.h"
@@ -18,59 +14,12 @@
 #include <csignal>
 #include <cstdlib>
 
-namespace {
-
-// The screen as it was last read, on the program's connection.
-struct ScreenState {
-    bool known;
-    XRRScreenResources* resources;  // null without RandR 1.3
-    bool haveOutput;
-    OutputState output;         // the primary output
-    std::vector<RRMode> modes;  // what it offers, by preference
-    ScreenSize size;
-};
-
-}  // namespace
-
 static struct {
     bool changed;  // the display shows a mode of ours
     bool exitHookInstalled;
     DesktopMode desktop;  // what a restore goes back to, joined at a first change
     int joined;           // how often it was joined
-    ScreenState screen;
-    bool listening;  // to RandR's events on the program's connection
-    int eventBase;
 } displayModes;
-
-static bool HaveRandr(Display* display, int* eventBase)
-{
-    int errorBase = 0, major = 0, minor = 0;
-    return XRRQueryExtension(display, eventBase, &errorBase) && XRRQueryVersion(display, &major, &minor) &&
-           (major > 1 || (major == 1 && minor >= 3));
-}
-
-// The screen's resources, or null without RandR 1.3.
-static XRRScreenResources* Resources(Display* display)
-{
-    int eventBase = 0;
-    if (!HaveRandr(display, &eventBase))
-        return nullptr;
-    X11BeginTrapOn(display);
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
-    if (X11EndTrapOn(display) != 0 && resources) {
-        XRRFreeScreenResources(resources);
-        return nullptr;
-    }
-    return resources;
-}
-
-static const XRRModeInfo* FindModeInfo(const XRRScreenResources* resources, RRMode mode)
-{
-    for (int i = 0; i < resources->nmode; ++i)
-        if (resources->modes[i].id == mode)
-            return &resources->modes[i];
-    return nullptr;
-}
 
 static double RefreshRate(const XRRModeInfo& mode)
 {
@@ -78,189 +27,91 @@ static double RefreshRate(const XRRModeInfo& mode)
     return dots > 0 ? mode.dotClock / dots : 0;
 }
 
-static bool IsSideways(Rotation rotation)
-{
-    return (rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
-}
-
-// What a CRTC shows, or false for one that is off.
-static bool ReadCrtc(Display* display, XRRScreenResources* resources, RROutput output, RRCrtc crtcId,
-                     OutputState* state)
-{
-    XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, crtcId);
-    if (!crtc)
-        return false;
-    const XRRModeInfo* mode = crtc->mode ? FindModeInfo(resources, crtc->mode) : nullptr;
-    if (mode) {
-        bool sideways = IsSideways(crtc->rotation);
-        *state = {output,
-                  crtcId,
-                  crtc->mode,
-                  crtc->x,
-                  crtc->y,
-                  crtc->rotation,
-                  std::vector<RROutput>(crtc->outputs, crtc->outputs + crtc->noutput),
-                  static_cast<int>(sideways ? mode->height : mode->width),
-                  static_cast<int>(sideways ? mode->width : mode->height)};
-    }
-    XRRFreeCrtcInfo(crtc);
-    return mode != nullptr;
-}
-
-// The primary output, or else the first connected output with a CRTC, and
-// the modes it offers. An output or CRTC that goes while it is read (it is
-// unplugged) is passed over.
-static bool ReadOutput(Display* display, XRRScreenResources* resources, OutputState* state, std::vector<RRMode>* modes)
-{
-    X11BeginTrapOn(display);
-    RROutput primary = XRRGetOutputPrimary(display, DefaultRootWindow(display));
-    bool found = false;
-    for (int i = primary ? -1 : 0; i < resources->noutput && !found; ++i) {
-        RROutput output = i < 0 ? primary : resources->outputs[i];
-        XRROutputInfo* info = XRRGetOutputInfo(display, resources, output);
-        if (!info)
-            continue;
-        if (info->connection == RR_Connected && info->crtc && ReadCrtc(display, resources, output, info->crtc, state)) {
-            modes->assign(info->modes, info->modes + info->nmode);
-            found = true;
-        }
-        XRRFreeOutputInfo(info);
-    }
-    return X11EndTrapOn(display) == 0 && found;
-}
-
-static ScreenSize CurrentScreenSize(Display* display)
-{
-    int screen = DefaultScreen(display);
-    ScreenSize size = {DisplayWidth(display, screen), DisplayHeight(display, screen), DisplayWidthMM(display, screen),
-                       DisplayHeightMM(display, screen)};
-    // Xlib's record of the screen follows RandR's events only as they are
-    // taken in: the root window has the size of the moment.
-    Window root = 0;
-    int x = 0, y = 0;
-    unsigned width = 0, height = 0, border = 0, depth = 0;
-    X11BeginTrapOn(display);
-    Status got = XGetGeometry(display, RootWindow(display, screen), &root, &x, &y, &width, &height, &border, &depth);
-    if (X11EndTrapOn(display) == 0 && got) {
-        size.width = static_cast<int>(width);
-        size.height = static_cast<int>(height);
-    }
-    return size;
-}
-
-// An event that says the screen's modes, outputs or size changed, which
-// then also updates Xlib's own record of the screen.
-static bool IsScreenChange(const XEvent* event)
-{
-    int type = event->type - displayModes.eventBase;
-    return displayModes.listening && (type == RRScreenChangeNotify || type == RRNotify);
-}
-
-static void ForgetScreen()
-{
-    ScreenState& screen = displayModes.screen;
-    if (screen.resources)
-        XRRFreeScreenResources(screen.resources);
-    screen = {};
-}
-
-int X11ScreenEvent(const XEvent* event)
-{
-    if (!IsScreenChange(event))
-        return 0;
-    XRRUpdateConfiguration(const_cast<XEvent*>(event));
-    ForgetScreen();
-    return 1;
-}
-
-static Bool IsScreenChangeEvent(Display*, XEvent* event, XPointer)
-{
-    return IsScreenChange(event);
-}
-
-// Takes in the screen changes the server has already sent, which the
-// message queue has not seen yet.
-static void TakeInScreenChanges(Display* display)
-{
-    XEvent event;
-    while (XCheckIfEvent(display, &event, IsScreenChangeEvent, nullptr))
-        X11ScreenEvent(&event);
-}
-
-// The screen on the program's connection, read when it is not known.
-static const ScreenState& CurrentScreen(Display* display)
-{
-    ScreenState& screen = displayModes.screen;
-    if (!displayModes.listening) {
-        if (HaveRandr(display, &displayModes.eventBase)) {
-            X11BeginTrapOn(display);
-            XRRSelectInput(display, DefaultRootWindow(display),
-                           RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-            X11EndTrapUncheckedOn(display);
-            displayModes.listening = true;
-        }
-    } else {
-        TakeInScreenChanges(display);
-    }
-    if (screen.known)
-        return screen;
-    screen.known = true;
-    screen.resources = Resources(display);
-    screen.haveOutput = screen.resources && ReadOutput(display, screen.resources, &screen.output, &screen.modes);
-    screen.size = CurrentScreenSize(display);
-    return screen;
-}
-
-// The screen size that holds every active CRTC once `changed` shows `mode`
-// (of width x height).
-static ScreenSize ScreenFor(Display* display, XRRScreenResources* resources, const OutputState& changed, int width,
-                            int height, const ScreenSize& physical)
+// The root's size that holds every CRTC of `layout` once `changed` shows a
+// mode of width x height in its place.
+static ScreenSize ScreenFor(const ScreenLayout& layout, const CrtcState& changed, int width, int height,
+                            const ScreenSize& physical)
 {
     ScreenSize size = {changed.x + width, changed.y + height, 0, 0};
-    X11BeginTrapOn(display);
-    for (int i = 0; i < resources->ncrtc; ++i) {
-        if (resources->crtcs[i] == changed.crtc)
+    for (const CrtcState& crtc : layout.crtcs) {
+        if (crtc.crtc == changed.crtc)
             continue;
-        XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, resources->crtcs[i]);
-        if (!crtc)
-            continue;
-        if (crtc->mode) {
-            size.width = std::max(size.width, crtc->x + static_cast<int>(crtc->width));
-            size.height = std::max(size.height, crtc->y + static_cast<int>(crtc->height));
-        }
-        XRRFreeCrtcInfo(crtc);
+        size.width = std::max(size.width, crtc.x + crtc.width);
+        size.height = std::max(size.height, crtc.y + crtc.height);
     }
-    X11EndTrapOn(display);
     // Keep the screen's dots per millimetre.
     size.widthMM = physical.width > 0 ? physical.widthMM * size.width / physical.width : physical.widthMM;
     size.heightMM = physical.height > 0 ? physical.heightMM * size.height / physical.height : physical.heightMM;
     return size;
 }
 
-// Shows `mode` on the CRTC of `state` and resizes the screen to fit: the
-// screen grows before the CRTC changes and shrinks after, since X refuses a
-// CRTC that does not fit in the screen. `screen` is the final size. On the
-// program's connection the screen is forgotten afterwards, to be read again
-// when next asked about, and the events of the change are taken in with it.
-static bool ApplyMode(Display* display, XRRScreenResources* resources, const OutputState& state, RRMode mode,
+// Inside a trap: X refuses a CRTC that does not fit in the root, so the
+// root grows before CRTCs change, on each side that is to be larger than
+// it is, and takes its final size after.
+static void GrowRoot(Display* display, const ScreenSize& current, const ScreenSize& wanted)
+{
+    if (wanted.width > current.width || wanted.height > current.height)
+        XRRSetScreenSize(display, DefaultRootWindow(display), std::max(wanted.width, current.width),
+                         std::max(wanted.height, current.height), std::max(wanted.widthMM, current.widthMM),
+                         std::max(wanted.heightMM, current.heightMM));
+}
+
+static bool SetCrtc(Display* display, XRRScreenResources* resources, const CrtcState& state, RRMode mode)
+{
+    return XRRSetCrtcConfig(display, resources, state.crtc, CurrentTime, state.x, state.y, mode, state.rotation,
+                            const_cast<RROutput*>(state.outputs.data()),
+                            static_cast<int>(state.outputs.size())) == RRSetConfigSuccess;
+}
+
+// Shows `mode` on the CRTC of `state`, in its place, and gives the root the
+// size `screen` that holds it beside every other CRTC as it is.
+static bool ApplyMode(Display* display, XRRScreenResources* resources, const CrtcState& state, RRMode mode,
                       const ScreenSize& screen)
 {
-    Window root = DefaultRootWindow(display);
-    ScreenSize current = CurrentScreenSize(display);
+    ScreenSize current = X11RootSize(display);
     X11BeginTrapOn(display);
-    if (screen.width > current.width || screen.height > current.height)
-        XRRSetScreenSize(display, root, std::max(screen.width, current.width), std::max(screen.height, current.height),
-                         std::max(screen.widthMM, current.widthMM), std::max(screen.heightMM, current.heightMM));
-    Status status =
-        XRRSetCrtcConfig(display, resources, state.crtc, CurrentTime, state.x, state.y, mode, state.rotation,
-                         const_cast<RROutput*>(state.outputs.data()), static_cast<int>(state.outputs.size()));
-    if (status == RRSetConfigSuccess)
-        XRRSetScreenSize(display, root, screen.width, screen.height, screen.widthMM, screen.heightMM);
-    bool applied = X11EndTrapOn(display) == 0 && status == RRSetConfigSuccess;
-    if (display == X11Connection() && displayModes.listening) {
-        TakeInScreenChanges(display);
-        ForgetScreen();
+    GrowRoot(display, current, screen);
+    bool set = SetCrtc(display, resources, state, mode);
+    if (set)
+        XRRSetScreenSize(display, DefaultRootWindow(display), screen.width, screen.height, screen.widthMM,
+                         screen.heightMM);
+    bool applied = X11EndTrapOn(display) == 0 && set;
+    X11ScreenChanged(display);
+    return applied;
+}
+
+static bool SameCrtc(const CrtcState& a, const CrtcState& b)
+{
+    return a.mode == b.mode && a.x == b.x && a.y == b.y && a.rotation == b.rotation && a.outputs == b.outputs;
+}
+
+// Shows the desktop mode again, on the program's connection or the
+// watcher's: every CRTC as the desktop had it, RandR's primary and the
+// root's size. What already shows as it should is left alone.
+static bool ApplyDesktopMode(Display* display, const DesktopMode& desktop)
+{
+    XRRScreenResources* resources = X11ReadResources(display);
+    if (!resources)
+        return false;
+    std::vector<RRMode> modes;
+    ScreenLayout shown = X11ReadLayout(display, resources, &modes);
+    Window root = DefaultRootWindow(display);
+    X11BeginTrapOn(display);
+    GrowRoot(display, shown.size, desktop.size);
+    bool set = true;
+    for (const CrtcState& crtc : desktop.crtcs) {
+        const CrtcState* now = X11FindCrtc(shown, crtc.crtc);
+        if (!now || !SameCrtc(*now, crtc))
+            set = SetCrtc(display, resources, crtc, crtc.mode) && set;
     }
+    if (shown.randrPrimary != desktop.randrPrimary)
+        XRRSetOutputPrimary(display, root, desktop.randrPrimary);
+    if (set && (shown.size.width != desktop.size.width || shown.size.height != desktop.size.height))
+        XRRSetScreenSize(display, root, desktop.size.width, desktop.size.height, desktop.size.widthMM,
+                         desktop.size.heightMM);
+    bool applied = X11EndTrapOn(display) == 0 && set;
+    XRRFreeScreenResources(resources);
+    X11ScreenChanged(display);
     return applied;
 }
 
@@ -271,23 +122,10 @@ struct ModeRequest {
 
 static bool ModeMatches(const XRRModeInfo& mode, Rotation rotation, const ModeRequest& request)
 {
-    bool sideways = IsSideways(rotation);
-    int width = static_cast<int>(sideways ? mode.height : mode.width);
-    int height = static_cast<int>(sideways ? mode.width : mode.height);
+    int width = 0, height = 0;
+    X11ShownModeSize(mode, rotation, &width, &height);
     return width == request.width && height == request.height &&
            (request.refresh == 0 || static_cast<int>(std::lround(RefreshRate(mode))) == request.refresh);
-}
-
-// Shows the desktop mode again, on the program's connection or the
-// watcher's.
-static bool ApplyDesktopMode(Display* display, const DesktopMode& desktop)
-{
-    XRRScreenResources* resources = Resources(display);
-    if (!resources)
-        return false;
-    bool ok = ApplyMode(display, resources, desktop.output, desktop.output.mode, desktop.screen);
-    XRRFreeScreenResources(resources);
-    return ok;
 }
 
 // In the watcher, after the program has gone leaving the display changed:
@@ -342,24 +180,27 @@ static bool CanShowDepth(Display* display, int bits)
     return count > 0 || X11BitsPerPixel(display, DefaultDepth(display, screen)) == bits;
 }
 
-// Switches the primary output to a mode of the requested size.
+// Switches the primary output to a mode of the requested size; the other
+// outputs keep their modes and places.
 static LONG SwitchMode(Display* display, const ModeRequest& request)
 {
-    const ScreenState& screen = CurrentScreen(display);
-    if (!screen.haveOutput) {
+    const X11Screen& screen = X11CurrentScreen(display);
+    const CrtcState* primary = X11PrimaryCrtc(screen.layout);
+    if (!primary) {
         // No RandR, or no output to change: only the screen as it is.
-        return request.width == screen.size.width && request.height == screen.size.height ? DISP_CHANGE_SUCCESSFUL
-                                                                                          : DISP_CHANGE_BADMODE;
+        const ScreenSize& size = screen.layout.size;
+        return request.width == size.width && request.height == size.height ? DISP_CHANGE_SUCCESSFUL
+                                                                            : DISP_CHANGE_BADMODE;
     }
     XRRScreenResources* resources = screen.resources;
-    const OutputState current = screen.output;
-    const XRRModeInfo* shown = FindModeInfo(resources, current.mode);
+    const CrtcState current = *primary;
+    const XRRModeInfo* shown = X11FindModeInfo(resources, current.mode);
     if (shown && ModeMatches(*shown, current.rotation, request))
         return DISP_CHANGE_SUCCESSFUL;
     // The output lists its modes by preference; the first that fits wins.
     const XRRModeInfo* mode = nullptr;
     for (RRMode offered : screen.modes) {
-        mode = FindModeInfo(resources, offered);
+        mode = X11FindModeInfo(resources, offered);
         if (mode && ModeMatches(*mode, current.rotation, request))
             break;
         mode = nullptr;
@@ -367,19 +208,25 @@ static LONG SwitchMode(Display* display, const ModeRequest& request)
     if (!mode)
         return DISP_CHANGE_BADMODE;
     if (!displayModes.changed) {
-        displayModes.desktop = X11JoinDesktopMode(display, {current, screen.size});
+        displayModes.desktop = X11JoinDesktopMode(display, screen.layout);
         ++displayModes.joined;
     }
-    ScreenSize size =
-        ScreenFor(display, resources, current, request.width, request.height, displayModes.desktop.screen);
+    ScreenSize size = ScreenFor(screen.layout, current, request.width, request.height, displayModes.desktop.size);
     // Told before the change: a program killed during it still has the
-    // desktop mode put back.
-    X11TellModeChanged(display, displayModes.joined, RestoreFromWatcher);
+    // desktop mode put back. Without a watcher that promise cannot be kept,
+    // and the mode is not changed.
+    if (!X11TellModeChanged(display, displayModes.joined, RestoreFromWatcher)) {
+        if (!displayModes.changed)
+            LeaveChanged(display);
+        return DISP_CHANGE_FAILED;
+    }
     // The change forgets the screen, `mode` with it.
     RRMode id = mode->id;
+    const CrtcState* desktopCrtc = X11FindCrtc(displayModes.desktop, current.crtc);
+    bool backToDesktop = desktopCrtc && id == desktopCrtc->mode;
     bool applied = ApplyMode(display, resources, current, id, size);
     if (applied)
-        displayModes.changed = id != displayModes.desktop.output.mode;
+        displayModes.changed = !backToDesktop;
     if (!displayModes.changed)
         LeaveChanged(display);
     if (!applied)
@@ -428,8 +275,8 @@ int WINAPI GetSystemMetrics(int index)
     Display* display = X11Connection();
     if (!display)
         return 0;
-    const ScreenState& screen = CurrentScreen(display);
-    if (screen.haveOutput)
-        return index == SM_CXSCREEN ? screen.output.width : screen.output.height;
-    return index == SM_CXSCREEN ? screen.size.width : screen.size.height;
+    const ScreenLayout& layout = X11CurrentScreen(display).layout;
+    if (const CrtcState* primary = X11PrimaryCrtc(layout))
+        return index == SM_CXSCREEN ? primary->width : primary->height;
+    return index == SM_CXSCREEN ? layout.size.width : layout.size.height;
 }

@@ -4,6 +4,7 @@
 #include "platform/faults/faults.h"
 #include "platform/x11/close_signals.h"
 #include "platform/x11/registry.h"
+#include "platform/x11/screen.h"
 #include "platform/x11/stand_in_context.h"
 #include "platform/x11/wm_hints.h"
 
@@ -188,8 +189,10 @@ static bool CreateBoxWindows(MessageBoxRecord* box)
 {
     Display* display = box->display;
     const Layout& layout = box->layout;
+    // Centred on the primary monitor, as Win32 centres a box without owner.
     int x = (box->screenWidth - layout.width) / 2;
     int y = (box->screenHeight - layout.height) / 2;
+    X11RootFromVirtual(&x, &y);
 
     X11BeginTrap();
     XSetWindowAttributes attributes = {};

@@ -2,9 +2,9 @@
 // read, WM_PAINT is made when nothing else waits and a window's update
 // region is not empty, and the quit request comes once the queue is drained.
 #include "platform/x11/close_signals.h"
-#include "platform/x11/display_modes.h"
 #include "platform/x11/keymap.h"
 #include "platform/x11/registry.h"
+#include "platform/x11/screen.h"
 
 #include <X11/XKBlib.h>
 

@@ -6,12 +6,17 @@
 
 #include "platform/faults/faults.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -22,6 +27,12 @@ const char kRestored = 'r';
 // What the watcher tells the program once it is out of the program's
 // process group.
 const char kOnItsOwn = 'w';
+// How long the program waits for that word, which takes the watcher a few
+// system calls: one that has not said it by then is taken for none.
+const int kWordTimeoutMs = 5000;
+// The watcher's name: `killall texfilter` or `pkill texfilter`, the way a
+// user ends a hung program, must not end the watcher with it.
+const char kWatcherName[] = "modewatch";
 
 static struct {
     int socket = -1;          // the program's end of the socket to the watcher
@@ -56,6 +67,24 @@ static void DropDescriptors(int keep)
         close(null);
 }
 
+// The watcher is a fork of the program and would be known by the program's
+// name in both places a process is known by: its command name, which is set
+// here, and its command line, the memory of the arguments, where argv[0] is
+// overwritten as far as it reaches (a short argv[0] cuts the new name
+// short, which is still not the program's). An exec of the program under
+// another name would rename it too, but the watcher is a fork for what it
+// holds: the memory of the moment of the change, the desktop mode and the
+// restore. A fresh image would have to be sent them, through an entry point
+// that every binary of this layer, the tests' as well, would have to share.
+static void TakeOwnName()
+{
+    prctl(PR_SET_NAME, kWatcherName, 0, 0, 0);
+    char* argument = program_invocation_name;
+    size_t room = strlen(argument);
+    memset(argument, 0, room);
+    memcpy(argument, kWatcherName, std::min(room, sizeof kWatcherName - 1));
+}
+
 static void SetSignal(int number, void (*action)(int))
 {
     struct sigaction disposition = {};
@@ -63,30 +92,43 @@ static void SetSignal(int number, void (*action)(int))
     sigaction(number, &disposition, nullptr);
 }
 
-// The watcher. It leaves the program's session, so the terminal's Ctrl+C
-// and hangup, and a kill of the program's whole process group, reach the
-// program only, and says so; it reads what the program tells it until the
-// program has gone (end of file: the program exited, was killed or
-// crashed), then, if the program left the display changed, runs the restore
-// it was given on a connection of its own. Until then it makes only calls
-// that are safe after fork. A late watcher, of the test build, takes its
-// time to leave; an idle one does nothing, so that the test sees what the
-// program did itself.
-[[noreturn]] static void Watch(int socket, bool late, bool idle)
+// How a watcher of the test build misbehaves: it takes its time to leave
+// the program's group (late), does nothing once the program has gone, so
+// that the test sees what the program did itself (idle), ends before it
+// says it is on its own (dying), or never says it (mute).
+struct WatcherFaults {
+    bool late, idle, dying, mute;
+};
+
+// The watcher. It takes a name of its own and leaves the program's session,
+// so the terminal's Ctrl+C and hangup, and a kill of the program's whole
+// process group or of every process of the program's name, reach the
+// program only, and says so; SIGTERM sent to it alone still ends it. It
+// reads what the program tells it until the program has gone (end of file:
+// the program exited, was killed or crashed), then, if the program left the
+// display changed, runs the restore it was given on a connection of its
+// own. Until then it makes only calls that are safe after fork.
+[[noreturn]] static void Watch(int socket, WatcherFaults faults)
 {
-    if (late) {
-        timespec pause = {0, 300 * 1000 * 1000};
-        nanosleep(&pause, nullptr);
+    if (faults.late) {
+        timespec delay = {0, 300 * 1000 * 1000};
+        nanosleep(&delay, nullptr);
     }
+    TakeOwnName();
     setsid();
     SetSignal(SIGINT, SIG_IGN);
     SetSignal(SIGHUP, SIG_IGN);
     SetSignal(SIGPIPE, SIG_IGN);
+    SetSignal(SIGTERM, SIG_DFL);
     SetSignal(SIGALRM, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    while (write(socket, &kOnItsOwn, 1) < 0 && errno == EINTR) {
+    if (faults.dying)
+        _exit(1);
+    if (!faults.mute) {
+        while (write(socket, &kOnItsOwn, 1) < 0 && errno == EINTR) {
+        }
     }
     DropDescriptors(socket);
     char state = kChanged;  // started just before the first change
@@ -98,7 +140,7 @@ static void SetSignal(int number, void (*action)(int))
         else if (count == 0 || errno != EINTR)
             break;
     }
-    if (state == kChanged && !idle) {
+    if (state == kChanged && !faults.idle && !faults.mute) {
         // A server that stops answering must not keep the watcher forever.
         alarm(10);
         if (Display* display = XOpenDisplay(modeWatcher.displayName.c_str())) {
@@ -109,38 +151,55 @@ static void SetSignal(int number, void (*action)(int))
     _exit(0);
 }
 
-static void StartWatcher(Display* display, int joined, X11ModeRestore restore)
+// Waits for the watcher's word that it is on its own; false when it ended
+// first or has not said it in time.
+static bool HeardFromWatcher(int socket)
+{
+    pollfd ready = {socket, POLLIN, 0};
+    int polled;
+    do
+        polled = poll(&ready, 1, kWordTimeoutMs);
+    while (polled < 0 && errno == EINTR);
+    char said = 0;
+    ssize_t got = 0;
+    if (polled > 0) {
+        do
+            got = recv(socket, &said, 1, MSG_DONTWAIT);
+        while (got < 0 && errno == EINTR);
+    }
+    return got == 1 && said == kOnItsOwn;
+}
+
+// The mode changes only once the watcher is out of reach of a signal meant
+// for the program's group, such as the terminal's Ctrl+C right after the
+// change. A watcher that cannot be started, that died before it said so or
+// that does not say it is none: one still there is ended, so that it never
+// acts on a display it was not told of.
+static bool StartWatcher(Display* display, int joined, X11ModeRestore restore)
 {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-        return;
+        return false;
     modeWatcher.displayName = DisplayString(display);
     modeWatcher.restore = restore;
     modeWatcher.joined = joined;
-    bool late = FaultInjected("late-watcher");
-    bool idle = FaultInjected("idle-watcher");
-    pid_t pid = fork();
+    WatcherFaults faults = {FaultInjected("late-watcher") != 0, FaultInjected("idle-watcher") != 0,
+                            FaultInjected("dying-watcher") != 0, FaultInjected("mute-watcher") != 0};
+    pid_t pid = FaultInjected("refused-fork") ? -1 : fork();
     if (pid == 0)
-        Watch(ends[1], late, idle);
+        Watch(ends[1], faults);
     close(ends[1]);
-    if (pid < 0) {
+    if (pid < 0 || !HeardFromWatcher(ends[0])) {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
         close(ends[0]);
-        return;
-    }
-    // The mode changes only once the watcher is out of reach of a signal
-    // meant for the program's group, such as the terminal's Ctrl+C right
-    // after the change; a watcher that died before is none.
-    char said = 0;
-    ssize_t got;
-    do
-        got = read(ends[0], &said, 1);
-    while (got < 0 && errno == EINTR);
-    if (got != 1 || said != kOnItsOwn) {
-        close(ends[0]);
-        return;
+        return false;
     }
     modeWatcher.socket = ends[0];
     modeWatcher.told = kChanged;
+    return true;
 }
 
 // Sends the state; a watcher that cannot be told has gone.
@@ -160,7 +219,7 @@ static void Tell(char state)
     }
 }
 
-void X11TellModeChanged(Display* display, int joined, X11ModeRestore restore)
+int X11TellModeChanged(Display* display, int joined, X11ModeRestore restore)
 {
     if (modeWatcher.socket >= 0 && joined != modeWatcher.joined) {
         // It watches over a desktop mode the program has put back: let it
@@ -170,8 +229,7 @@ void X11TellModeChanged(Display* display, int joined, X11ModeRestore restore)
         modeWatcher.socket = -1;
     }
     Tell(kChanged);
-    if (modeWatcher.socket < 0)
-        StartWatcher(display, joined, restore);
+    return modeWatcher.socket >= 0 || StartWatcher(display, joined, restore);
 }
 
 void X11TellModeRestored()

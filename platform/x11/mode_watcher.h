@@ -14,8 +14,11 @@ typedef void (*X11ModeRestore)(Display* display);
 
 // The display is about to be left changed. The first change starts the
 // watcher; a desktop mode joined anew (`joined` differs from the watcher's),
-// after the program had put the last one back, gets a new watcher.
-void X11TellModeChanged(Display* display, int joined, X11ModeRestore restore);
+// after the program had put the last one back, gets a new watcher. 1 when a
+// watcher is on watch; 0 when none can be had (no descriptor or process
+// left, or it did not say it is on its own within a few seconds), and then
+// the display must not be changed.
+int X11TellModeChanged(Display* display, int joined, X11ModeRestore restore);
 // The display shows the desktop mode again: the watcher has nothing to do
 // unless it is told of a change again.
 void X11TellModeRestored();

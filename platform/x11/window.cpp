@@ -4,6 +4,7 @@
 // window manager's.
 #include "platform/faults/faults.h"
 #include "platform/x11/registry.h"
+#include "platform/x11/screen.h"
 #include "platform/x11/wm_hints.h"
 
 #include <memory>
@@ -52,7 +53,15 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     long clientHeight = static_cast<long>(height) - frame.top - frame.bottom;
     if (clientWidth < 1 || clientWidth > largestSize || clientHeight < 1 || clientHeight > largestSize)
         return nullptr;
-    if (x < -largestSize || x > largestSize || y < -largestSize || y > largestSize)
+    // Win32's position is on the virtual screen, whose (0, 0) is the
+    // primary monitor's top-left: a window centred from the screen's metrics
+    // is centred on the primary, and a fullscreen one covers it. Both must
+    // be positions X can hold.
+    auto inRange = [](int position) { return position >= -largestSize && position <= largestSize; };
+    if (!inRange(x) || !inRange(y))
+        return nullptr;
+    X11RootFromVirtual(&x, &y);
+    if (!inRange(x) || !inRange(y))
         return nullptr;
 
     auto window = std::make_unique<HWND__>();
@@ -62,7 +71,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     window->exStyle = exStyle;
     window->clientWidth = static_cast<int>(clientWidth);
     window->clientHeight = static_cast<int>(clientHeight);
-    window->x = x;
+    window->x = x;  // on the root window
     window->y = y;
 
     X11BeginTrap();

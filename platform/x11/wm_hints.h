@@ -23,8 +23,8 @@ X11Frame X11FrameForStyle(DWORD style);
 
 // Everything a top-level window of ours carries for the manager: its title,
 // class, input and size hints, WM_DELETE_WINDOW, process, type, frame for
-// `style` and the states for `exStyle`. The position is the outer top-left
-// and the size the client's.
+// `style` and the states for `exStyle`. The position is the outer top-left,
+// on the root window, and the size the client's.
 void X11SetWindowManagerProperties(Display* display, Window xid, const char* caption, const char* className, int x,
                                    int y, int width, int height, DWORD style, DWORD exStyle);
 // Gives `to` the properties above as `from` has them, for a window whose X

@@ -43,3 +43,17 @@ std::string XorgProgramTest::WaitForScreenSize(const std::string& size)
     WaitUntil([&] { return (shown = ScreenSize()) == size; }, kDefaultTimeoutMs);
     return shown;
 }
+
+void XorgProgramTest::ArrangeMonitors(const DummyLayout& layout)
+{
+    if (!layout.monitors.empty()) {
+        ASSERT_TRUE(ArrangeDummyMonitors(display, layout));
+    }
+}
+
+std::string XorgProgramTest::WaitForMonitors(const std::string& wanted)
+{
+    std::string shown;
+    WaitUntil([&] { return (shown = Monitors()) == wanted; }, kDefaultTimeoutMs);
+    return shown;
+}

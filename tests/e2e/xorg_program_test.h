@@ -1,10 +1,13 @@
 // The fixture of the tests that need real resolution changes: the program
-// on a private Xorg with the dummy driver, which starts at 1024x768 and
-// also offers 800x600 and 640x480. Skipped where that server cannot start.
+// on a private Xorg with the dummy driver, which starts at 1024x768 on one
+// monitor and also offers 800x600 and 640x480, and can be given more
+// monitors. Skipped where that server cannot start.
 #ifndef TEXFILTER_TESTS_E2E_XORG_PROGRAM_TEST_H
 #define TEXFILTER_TESTS_E2E_XORG_PROGRAM_TEST_H
 
 #include "tests/e2e/harness.h"
+
+#include "tests/support/xorg_dummy.h"
 
 #include <string>
 
@@ -20,6 +23,14 @@ protected:
     std::string ScreenSize();
     // Polls ScreenSize until it is `size`; what it was last.
     std::string WaitForScreenSize(const std::string& size);
+
+    // Gives the server the monitors of `layout`; a layout without monitors
+    // leaves the one it starts with.
+    void ArrangeMonitors(const DummyLayout& layout);
+    // What the monitors show (DescribeMonitors); polled until it is `wanted`,
+    // what it was last.
+    std::string Monitors() { return DescribeMonitors(display); }
+    std::string WaitForMonitors(const std::string& wanted);
 
     std::string IniPath() const { return RealPath(runDir) + "\\main.ini"; }
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 
 namespace {
@@ -28,6 +29,7 @@ struct ModeRow {
     int bits, width, height;
     DWORD flags;
     LONG expected;
+    int rate = -1;  // with DM_DISPLAYFREQUENCY when it is not -1
 };
 
 const ModeRow kRows[] = {
@@ -47,6 +49,13 @@ const ModeRow kRows[] = {
     {"no size flagged: the fields are not read", DM_BITSPERPEL, 32, 800, 600, CDS_FULLSCREEN, DISP_CHANGE_SUCCESSFUL},
     {"a dynamic change", DM_BITSPERPEL | kSize, 32, 1024, 768, 0, DISP_CHANGE_SUCCESSFUL},
     {"unknown flags", DM_BITSPERPEL, 32, 0, 0, CDS_FULLSCREEN | 0x1000, DISP_CHANGE_BADFLAGS},
+    // A rate of 0 or 1 is the hardware's default; Xvfb's one mode has
+    // neither for its own.
+    {"the current size at rate 0, the default", DM_BITSPERPEL | kSize, 32, 1024, 768, CDS_FULLSCREEN,
+     DISP_CHANGE_SUCCESSFUL, 0},
+    {"the current size at rate 1, the default", DM_BITSPERPEL | kSize, 32, 1024, 768, CDS_FULLSCREEN,
+     DISP_CHANGE_SUCCESSFUL, 1},
+    {"the current size at 2 Hz", DM_BITSPERPEL | kSize, 32, 1024, 768, CDS_FULLSCREEN, DISP_CHANGE_BADMODE, 2},
 };
 
 TEST(ChangeDisplaySettingsA, AcceptsWhatXvfbCanShowAndNothingElse)
@@ -54,6 +63,10 @@ TEST(ChangeDisplaySettingsA, AcceptsWhatXvfbCanShowAndNothingElse)
     for (const ModeRow& row : kRows) {
         SCOPED_TRACE(row.what);
         DEVMODEA mode = Request(row.fields, row.bits, row.width, row.height);
+        if (row.rate >= 0) {
+            mode.dmFields |= DM_DISPLAYFREQUENCY;
+            mode.dmDisplayFrequency = static_cast<DWORD>(row.rate);
+        }
         EXPECT_EQ(ChangeDisplaySettingsA(&mode, row.flags), row.expected);
         EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
         EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
@@ -61,13 +74,27 @@ TEST(ChangeDisplaySettingsA, AcceptsWhatXvfbCanShowAndNothingElse)
     EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL) << "nothing to restore";
 }
 
+// The record is read as far as its dmSize says: it must hold the display
+// fields, up to dmDisplayFrequency (124 bytes), as the shortest record of
+// Win32's does; the program's 148 bytes and the whole 156 do.
 TEST(ChangeDisplaySettingsA, ARecordTooShortForTheDisplayFieldsIsRefused)
 {
-    DEVMODEA mode = Request(DM_BITSPERPEL, 32, 0, 0);
-    mode.dmSize = 100;
-    EXPECT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
-    mode.dmSize = sizeof mode;
-    EXPECT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    const struct {
+        WORD size;
+        LONG expected;
+    } sizes[] = {{sizeof(DEVMODEA), DISP_CHANGE_SUCCESSFUL},
+                 {148, DISP_CHANGE_SUCCESSFUL},
+                 {offsetof(DEVMODEA, dmDisplayFrequency) + sizeof(DWORD), DISP_CHANGE_SUCCESSFUL},
+                 {offsetof(DEVMODEA, dmDisplayFrequency) + sizeof(DWORD) - 1, DISP_CHANGE_BADMODE},
+                 {100, DISP_CHANGE_BADMODE},
+                 {0, DISP_CHANGE_BADMODE}};
+    ASSERT_EQ(offsetof(DEVMODEA, dmDisplayFrequency) + sizeof(DWORD), 124u);
+    for (const auto& row : sizes) {
+        SCOPED_TRACE(row.size);
+        DEVMODEA mode = Request(DM_BITSPERPEL | kSize, 32, 1024, 768);
+        mode.dmSize = row.size;
+        EXPECT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), row.expected);
+    }
 }
 
 TEST(ChangeDisplaySettingsA, AnInjectedFaultFailsTheChangeButNotTheRestore)

@@ -6,6 +6,8 @@
 
 #include "tests/support/polling.h"
 #include "platform/win32.h"
+#include "tests/support/processes.h"
+#include "tests/support/xorg_dummy.h"
 #include "tests/support/xserver.h"
 
 #include <X11/Xlib.h>
@@ -16,9 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -82,39 +84,6 @@ bool SetScreenSize(const char* name, int width, int height)
     return ok;
 }
 
-// The processes whose parent is `parent`, from /proc.
-std::vector<pid_t> ChildrenOf(pid_t parent)
-{
-    std::vector<pid_t> children;
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return children;
-    while (dirent* entry = readdir(proc)) {
-        pid_t pid = std::atoi(entry->d_name);
-        if (pid <= 0)
-            continue;
-        // A process may end between the listing and the read; it is then
-        // skipped (a stream would throw from its read error instead).
-        std::string stat;
-        if (std::FILE* file = std::fopen((std::string("/proc/") + entry->d_name + "/stat").c_str(), "r")) {
-            char buffer[512];
-            size_t got = std::fread(buffer, 1, sizeof buffer, file);
-            stat.assign(buffer, got);
-            std::fclose(file);
-        }
-        // The command name may hold spaces and parentheses; the state and the
-        // parent follow the last ')'.
-        size_t nameEnd = stat.rfind(')');
-        char state = 0;
-        int ppid = 0;
-        if (nameEnd != std::string::npos && std::sscanf(stat.c_str() + nameEnd + 1, " %c %d", &state, &ppid) == 2 &&
-            ppid == parent)
-            children.push_back(pid);
-    }
-    closedir(proc);
-    return children;
-}
-
 // In the child: a failed check ends it with 1 and says why.
 void Check(bool condition, const char* what)
 {
@@ -135,15 +104,18 @@ void CheckShown(int width, int height, const char* what)
           "GetSystemMetrics does not follow the mode");
 }
 
-LONG Change(int width, int height, int bits = 32, int refresh = 0)
+// A refresh rate asked for when it is not kNoRate.
+const int kNoRate = -1;
+
+LONG Change(int width, int height, int bits = 32, int refresh = kNoRate)
 {
     DEVMODEA mode = {};
     mode.dmSize = 148;
-    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | (refresh ? DM_DISPLAYFREQUENCY : 0);
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | (refresh != kNoRate ? DM_DISPLAYFREQUENCY : 0);
     mode.dmBitsPerPel = static_cast<DWORD>(bits);
     mode.dmPelsWidth = static_cast<DWORD>(width);
     mode.dmPelsHeight = static_cast<DWORD>(height);
-    mode.dmDisplayFrequency = static_cast<DWORD>(refresh);
+    mode.dmDisplayFrequency = refresh != kNoRate ? static_cast<DWORD>(refresh) : 0;
     return ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
 }
 
@@ -350,6 +322,65 @@ TEST_F(XorgModes, OnlyModesTheOutputOffersAreTaken)
     ExpectShown(1024, 768);
 }
 
+// A rate of 0 or 1 asks for the hardware's default, as in Win32: any rate
+// of the size will do.
+TEST_F(XorgModes, ARateOfZeroOrOneIsTheDefault)
+{
+    EXPECT_EQ(RunChild([] {
+                  Check(Change(800, 600, 32, 1) == DISP_CHANGE_SUCCESSFUL, "800x600 at rate 1 refused");
+                  CheckShown(800, 600, "800x600 not shown");
+                  Check(Change(640, 480, 32, 0) == DISP_CHANGE_SUCCESSFUL, "640x480 at rate 0 refused");
+                  CheckShown(640, 480, "640x480 not shown");
+                  Check(Change(800, 600, 32, 2) == DISP_CHANGE_BADMODE, "800x600 at 2 Hz is no mode");
+                  std::exit(0);
+              }),
+              0);
+    ExpectShown(1024, 768);
+}
+
+// A mode wider but not taller than the root as it is, or taller but not
+// wider, is given room on the side where it needs it.
+TEST_F(XorgModes, AModeLargerThanTheRootOnOneSideIsGivenRoom)
+{
+    EXPECT_EQ(RunChild([] {
+                  Check(Change(1024, 576) == DISP_CHANGE_SUCCESSFUL, "1024x576 refused");
+                  CheckShown(1024, 576, "1024x576 not shown");
+                  Check(Change(800, 600) == DISP_CHANGE_SUCCESSFUL, "800x600, taller, refused after 1024x576");
+                  CheckShown(800, 600, "800x600 not shown");
+                  Check(Change(1024, 576) == DISP_CHANGE_SUCCESSFUL, "1024x576, wider, refused after 800x600");
+                  CheckShown(1024, 576, "1024x576 not shown again");
+                  std::exit(0);
+              }),
+              0);
+    ExpectShown(1024, 768);
+}
+
+// On two monitors, the primary at +1024+0, the metrics are the primary's
+// and a change changes it alone; at exit both are back.
+TEST_F(XorgModes, OnTwoMonitorsThePrimaryIsMeasuredAndChangedAlone)
+{
+    Display* display = XOpenDisplay(server.name.c_str());
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(ArrangeDummyMonitors(display, {{{0, 1024, 768, 0, 0}, {1, 800, 600, 1024, 0}}, 1}));
+    const std::string desktop = DescribeMonitors(display);
+    EXPECT_EQ(RunChild([] {
+                  Check(GetSystemMetrics(SM_CXSCREEN) == 800 && GetSystemMetrics(SM_CYSCREEN) == 600,
+                        "the metrics are not the primary's");
+                  Check(Change(640, 480) == DISP_CHANGE_SUCCESSFUL, "640x480 refused");
+                  Check(GetSystemMetrics(SM_CXSCREEN) == 640 && GetSystemMetrics(SM_CYSCREEN) == 480,
+                        "the metrics do not follow the primary's mode");
+                  Display* own = XOpenDisplay(nullptr);
+                  Check(own && DescribeMonitors(own) ==
+                                   "DUMMY0 1024x768+0+0, DUMMY1 640x480+1024+0 primary, root 1664x768",
+                        "not the primary alone changed");
+                  XCloseDisplay(own);
+                  std::exit(0);
+              }),
+              0);
+    EXPECT_EQ(DescribeMonitors(display), desktop);
+    XCloseDisplay(display);
+}
+
 // The screen size is kept between calls, until RandR says it changed: a
 // size that another client sets is what the next call sees, also when the
 // message queue took RandR's news in first, and the size from before it is
@@ -447,14 +478,25 @@ TEST_F(XorgModes, AfterARestoreAndANormalExitTheWatcherEndsWithoutActing)
     ExpectShown(1024, 768);
 }
 
-// The program put the first mode back itself; a size the user sets after
-// that is theirs, and the watcher of a program killed later leaves it.
-TEST_F(XorgModes, TheWatcherLeavesAModeTheProgramDidNotLeave)
+// The program put the first mode back itself, by a restore or by a change
+// to the desktop's own mode, which disarms the watcher as well; a size the
+// user sets after that is theirs, and the watcher of a program killed later
+// leaves it.
+struct BackToTheDesktop {
+    const char* name;
+    void (*body)();
+};
+
+void PrintTo(const BackToTheDesktop& row, std::ostream* out)
 {
-    Child child = StartChild([] {
-        SwitchTo800x600();
-        Check(ChangeDisplaySettingsA(nullptr, 0) == DISP_CHANGE_SUCCESSFUL, "restore failed");
-    });
+    *out << row.name;
+}
+
+class XorgModesBack : public XorgModes, public testing::WithParamInterface<BackToTheDesktop> {};
+
+TEST_P(XorgModesBack, TheWatcherLeavesAModeTheProgramDidNotLeave)
+{
+    Child child = StartChild(GetParam().body);
     ASSERT_GT(child.pid, 0);
     ASSERT_EQ(child.children.size(), 1u);
     ASSERT_TRUE(SetScreenSize(server.name.c_str(), 640, 480));
@@ -462,6 +504,112 @@ TEST_F(XorgModes, TheWatcherLeavesAModeTheProgramDidNotLeave)
     EXPECT_TRUE(WaitForEnd(child.children[0]));
     ExpectShown(640, 480);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, XorgModesBack,
+    testing::Values(BackToTheDesktop{"Restored",
+                                     [] {
+                                         SwitchTo800x600();
+                                         Check(ChangeDisplaySettingsA(nullptr, 0) == DISP_CHANGE_SUCCESSFUL,
+                                               "restore failed");
+                                     }},
+                    BackToTheDesktop{"ChangedToTheDesktopsMode",
+                                     [] {
+                                         SwitchTo800x600();
+                                         Check(Change(1024, 768) == DISP_CHANGE_SUCCESSFUL, "1024x768 refused");
+                                         CheckShown(1024, 768, "1024x768 not shown");
+                                     }}),
+    [](const testing::TestParamInfo<BackToTheDesktop>& info) { return std::string(info.param.name); });
+
+// The watcher answers a SIGTERM sent to it alone, and ends; the program
+// still puts the first mode back itself when it exits.
+TEST_F(XorgModes, TheWatcherEndsOnASigtermOfItsOwn)
+{
+    Child child = StartChild(SwitchTo800x600);
+    ASSERT_GT(child.pid, 0);
+    ASSERT_EQ(child.children.size(), 1u);
+    pid_t watcher = child.children[0];
+    ASSERT_EQ(kill(watcher, SIGTERM), 0);
+    // Its parent, the child, reaps it only when it ends itself.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            char state = ProcessState(watcher);
+            return state == 'Z' || state == 0;
+        },
+        kDefaultTimeoutMs))
+        << "the watcher is still " << ProcessState(watcher);
+    ExpectShown(800, 600);
+    EXPECT_EQ(EndChild(&child), 0);
+    ExpectShown(1024, 768);
+}
+
+// Without a watcher a kill or a crash would leave the display changed, so
+// the mode is not changed: with no descriptor left for the watcher's
+// socket, a refused fork, a watcher that ended before it said it was on
+// its own (which does not count as one, also for a later change) or one
+// that never says it. No process is left behind.
+struct NoWatcher {
+    const char* name;
+    void (*body)();
+};
+
+void PrintTo(const NoWatcher& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+void RefusedTwice()
+{
+    Check(Change(800, 600) == DISP_CHANGE_FAILED, "800x600 changed without a watcher");
+    CheckShown(1024, 768, "the mode changed without a watcher");
+    Check(Change(640, 480) == DISP_CHANGE_FAILED, "640x480 changed later without a watcher");
+    CheckShown(1024, 768, "the mode changed later without a watcher");
+}
+
+class XorgModesWithoutWatcher : public XorgModes, public testing::WithParamInterface<NoWatcher> {};
+
+TEST_P(XorgModesWithoutWatcher, TheModeIsNotChanged)
+{
+    Child child = StartChild(GetParam().body);
+    ASSERT_GT(child.pid, 0);
+    EXPECT_TRUE(child.children.empty()) << child.children.size() << " processes left";
+    EXPECT_EQ(EndChild(&child), 0);
+    ExpectShown(1024, 768);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, XorgModesWithoutWatcher,
+    testing::Values(NoWatcher{"NoDescriptorLeft",
+                              [] {
+                                  // The connection is open; of the descriptors, one is left.
+                                  CheckShown(1024, 768, "1024x768 not shown at first");
+                                  rlimit limit = {};
+                                  getrlimit(RLIMIT_NOFILE, &limit);
+                                  int lowestFree = dup(0);
+                                  close(lowestFree);
+                                  rlimit few = {static_cast<rlim_t>(lowestFree) + 1, limit.rlim_max};
+                                  Check(setrlimit(RLIMIT_NOFILE, &few) == 0, "no limit");
+                                  Check(Change(800, 600) == DISP_CHANGE_FAILED, "800x600 changed without a watcher");
+                                  setrlimit(RLIMIT_NOFILE, &limit);
+                                  CheckShown(1024, 768, "the mode changed without a watcher");
+                              }},
+                    NoWatcher{"RefusedFork",
+                              [] {
+                                  setenv("TEXFILTER_FAULT", "refused-fork", 1);
+                                  RefusedTwice();
+                              }},
+                    NoWatcher{"WatcherEndedBeforeItsWord",
+                              [] {
+                                  setenv("TEXFILTER_FAULT", "dying-watcher", 1);
+                                  RefusedTwice();
+                              }},
+                    NoWatcher{"WatcherNeverSaysItsWord",
+                              [] {
+                                  setenv("TEXFILTER_FAULT", "mute-watcher", 1);
+                                  Check(Change(800, 600) == DISP_CHANGE_FAILED, "800x600 changed without a watcher");
+                                  CheckShown(1024, 768, "the mode changed without a watcher");
+                              }}),
+    [](const testing::TestParamInfo<NoWatcher>& info) { return std::string(info.param.name); });
 
 // A program killed together with its watcher leaves the display changed
 // and its claim on the desktop mode behind. The claim has gone with the

@@ -40,7 +40,9 @@ const std::vector<std::vector<std::string>> layers = {
     // The display, its atoms, the error trap, the waits, the keyboard; the
     // INI reader over the current directory.
     {"connection", "profile"},
-    // Over the connection alone.
+    // The screen's outputs and the virtual-screen mapping.
+    {"screen"},
+    // Over the connection and the screen.
     {"desktop_mode", "mode_watcher", "stand_in_context", "wm_hints"},
     // The records behind the handles; the display modes.
     {"display_modes", "registry"},
