@@ -27,8 +27,9 @@ TEST_PACKAGES = $(RUN_PACKAGES) $(DEB_PACKAGES) lintian mandoc libxtst-dev libxd
 # The display-mode tests need an X server with more than one mode, the
 # window-frame tests a window manager.
 XORG_PACKAGES = xserver-xorg-core xserver-xorg-video-dummy openbox
-# The benchmark counts system calls with perf.
-BENCH_PACKAGES = linux-perf
+# The benchmark counts system calls with perf, and those of a start-up with
+# strace.
+BENCH_PACKAGES = linux-perf strace
 # The Windows builds, 64- and 32-bit, and Wine to run them in the tests. The
 # 32-bit Wine comes from the i386 architecture with the 32-bit X and GL
 # libraries that it loads; without them its tests are skipped.
