@@ -128,14 +128,16 @@ bool FindConfig(Scene* scene)
 struct StartupRun {
     double ns = 0;
     double peakBytes = 0;
-    double phases[4] = {};  // the spawn, X connected, context asked, first upload, first frame
+    double phases[5] = {};  // the spawn, loaded, X connected, context asked, first upload, first frame
     // The steps of texfilter's log: each step's text, and how long until the
     // next one (the last: until the first frame).
     std::vector<std::pair<std::string, double>> steps;
 };
-const char* const phaseNames[] = {"the spawn to the X connection", "the X connection to the OpenGL context",
-                                  "the context to the first upload (the picture read)",
-                                  "the first upload to the first frame"};
+const int phaseCount = 5;
+const char* const phaseNames[phaseCount] = {
+    "the spawn to the program loaded, its libraries with it", "the program loaded to the X connection",
+    "the X connection to the OpenGL context", "the context to the first upload (the picture read)",
+    "the first upload to the first frame"};
 
 bool MeasureStartup(const Subject& subject, const Scene& scene, StartupRun* measured)
 {
@@ -147,10 +149,14 @@ bool MeasureStartup(const Subject& subject, const Scene& scene, StartupRun* meas
     if (code != 0 || page.swaps != 1) return Failed(subject, scene, "did not end after one frame");
     measured->ns = double(page.firstSwapNs - run.spawnedNs);
     measured->peakBytes = double(usage.ru_maxrss) * 1024;
-    const uint64_t milestones[] = {run.spawnedNs, page.connectedNs, page.contextNs, page.uploadNs, page.firstSwapNs};
-    for (int phase = 0; phase < 4; ++phase)
+    const uint64_t milestones[] = {run.spawnedNs,  page.loadedNs, page.connectedNs,
+                                   page.contextNs, page.uploadNs, page.firstSwapNs};
+    for (int phase = 0; phase < phaseCount; ++phase)
         measured->phases[phase] = double(milestones[phase + 1]) - double(milestones[phase]);
     measured->steps.clear();
+    if (page.steps > 0)
+        measured->steps.push_back({"(the program loaded: its close signals, system.log opened and emptied)",
+                                   double(page.step[0].ns - page.loadedNs)});
     for (uint32_t i = 0; i < page.steps && i < kProbeSteps; ++i) {
         std::string text(page.step[i].format, strnlen(page.step[i].format, sizeof page.step[i].format));
         uint64_t next = i + 1 < page.steps && i + 1 < kProbeSteps ? page.step[i + 1].ns : page.firstSwapNs;
@@ -347,19 +353,19 @@ std::string StepTable(const std::vector<StartupRun>& runs)
         text += "| `" + first[i].first + "` | " + FigureText(times[i], 1e-6, "ms", 2) + " |\n";
     }
     text += "| the other steps, each under 0.1 ms | " + FigureText(small, 1e-6, "ms", 2) + " |\n";
-    return text + "| from the first step to the first frame | " + FigureText(times.back(), 1e-6, "ms", 1) + " |\n";
+    return text + "| from the program loaded to the first frame | " + FigureText(times.back(), 1e-6, "ms", 1) + " |\n";
 }
 
 bool StartupRows(const Scene& scene, std::vector<TableRow>* rows, std::string* steps)
 {
-    Series times, peaks, phases[4];
+    Series times, peaks, phases[phaseCount];
     std::vector<StartupRun> ourRuns;
     bool done = Alternate(("start-up, " + std::to_string(scene.side) + " picture").c_str(), [&](const Subject& s) {
         StartupRun run;
         if (!MeasureStartup(s, scene, &run)) return false;
         times.Of(s).push_back(run.ns);
         peaks.Of(s).push_back(run.peakBytes);
-        for (int phase = 0; phase < 4; ++phase) phases[phase].Of(s).push_back(run.phases[phase]);
+        for (int phase = 0; phase < phaseCount; ++phase) phases[phase].Of(s).push_back(run.phases[phase]);
         if (!s.floor) ourRuns.push_back(run);
         return true;
     });
@@ -368,7 +374,7 @@ bool StartupRows(const Scene& scene, std::vector<TableRow>* rows, std::string* s
     rows->push_back(CompareRow("start-up to first frame, " + size + ", " + picture, times.ours, times.floor, 1e-6, "ms",
                                1, RatioAtMost(scene.side > 1024 ? 1.00 : 1.02)));
     if (steps) {
-        for (int phase = 0; phase < 4; ++phase)
+        for (int phase = 0; phase < phaseCount; ++phase)
             rows->push_back(CompareRow(std::string("... from ") + phaseNames[phase], phases[phase].ours,
                                        phases[phase].floor, 1e-6, "ms", 2));
         *steps = StepTable(ourRuns);

@@ -29,6 +29,13 @@ void* __libc_memalign(size_t alignment, size_t size);
 
 static ProbePage* page;
 
+static uint64_t NowNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+}
+
 __attribute__((constructor)) static void MapPage()
 {
     const char* path = getenv(BENCH_PROBE_PAGE);
@@ -37,7 +44,9 @@ __attribute__((constructor)) static void MapPage()
     if (fd < 0) return;
     void* mapped = mmap(nullptr, sizeof(ProbePage), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);
-    if (mapped != MAP_FAILED) page = static_cast<ProbePage*>(mapped);
+    if (mapped == MAP_FAILED) return;
+    page = static_cast<ProbePage*>(mapped);
+    page->loadedNs = NowNs();
 }
 
 static void CountAllocation()
@@ -83,13 +92,6 @@ extern "C" int posix_memalign(void** block, size_t alignment, size_t size) noexc
     if (!got && size != 0) return ENOMEM;
     *block = got;
     return 0;
-}
-
-static uint64_t NowNs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 }
 
 // The function this library stands in front of.
@@ -138,8 +140,8 @@ static void AddStep(const char* text)
 
 extern "C" int vfprintf(FILE* stream, const char* format, va_list arguments)
 {
-    static auto next = Next<int (*)(FILE*, const char*, va_list)>("vfprintf");
     AddStep(format);
+    static auto next = Next<int (*)(FILE*, const char*, va_list)>("vfprintf");
     return next(stream, format, arguments);
 }
 

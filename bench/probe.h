@@ -20,8 +20,10 @@ struct ProbePage {
     // Calls to malloc, calloc, realloc and the aligned allocators.
     uint64_t allocations;
     // The start-up's milestones, CLOCK_MONOTONIC nanoseconds, 0 until
-    // reached: XOpenDisplay returned, glXCreateNewContext called, the first
+    // reached: the probe loaded (the program and its libraries are), and
+    // XOpenDisplay returned, glXCreateNewContext called, the first
     // glTexImage2D called (the picture read and converted).
+    uint64_t loadedNs;
     uint64_t connectedNs;
     uint64_t contextNs;
     uint64_t uploadNs;
