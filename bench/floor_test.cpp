@@ -5,6 +5,7 @@
 #include "tests/e2e/harness.h"
 
 #include "bench/config_id.h"
+#include "tests/support/child.h"
 
 #include <X11/keysym.h>
 
@@ -68,12 +69,16 @@ TEST_F(FloorTest, DrawsTexfiltersFramesToTheByte)
     Frames ours, floor;
     RunAndGrab({TEXFILTER_EXE}, &ours);
     if (HasFatalFailure()) return;
-    // The floor takes texfilter's own config, as the benchmark gives it.
+    // The floor takes texfilter's own config, as the benchmark gives it,
+    // found in a child: the driver GLX loads stays out of the test.
     ChosenFormat format;
     ASSERT_TRUE(ParseChosenFormat(ReadLog(), &format)) << ReadLog();
-    int config = ConfigIdOfPixelFormat(display, format.number);
-    ASSERT_GT(config, 0) << "pixel format " << format.number;
-    RunAndGrab({FLOOR_EXE, std::to_string(config), "320", "240"}, &floor);
+    std::string config;
+    ASSERT_TRUE(RunInChild(
+        [&] { return std::to_string(ConfigIdOfPixelFormat(XOpenDisplay(server.name.c_str()), format.number)); },
+        &config));
+    ASSERT_GT(std::stoi(config), 0) << "pixel format " << format.number;
+    RunAndGrab({FLOOR_EXE, config, "320", "240"}, &floor);
     if (HasFatalFailure()) return;
     EXPECT_TRUE(ours.first == floor.first) << Differing(ours.first, floor.first) << " pixels differ";
     EXPECT_TRUE(ours.tilted == floor.tilted) << Differing(ours.tilted, floor.tilted) << " pixels differ";
