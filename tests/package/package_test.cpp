@@ -313,13 +313,15 @@ TEST_F(PackageTest, AnotherDataDirectoryIsFoundByTheLauncherAndTheManPage)
     for (const char* file : {"/share/games/texfilter/main.ini", "/share/games/texfilter/texture.bmp",
                              "/share/applications/texfilter.desktop", "/share/doc/texfilter/copyright"})
         EXPECT_TRUE(FileExists(prefix + file)) << file;
+    int status = 0;
+    std::string binary = Shell("file -b '" + prefix + "/bin/texfilter'", &status);
+    EXPECT_NE(binary.find(", stripped"), std::string::npos) << binary;
 
     ASSERT_TRUE(StartLauncher({"XDG_DATA_HOME=" + testDir + "/data"}, prefix + "/bin/texfilter-launch"));
     RunAndClose(testDir + "/data/texfilter");
     EXPECT_EQ(ReadTextFile(testDir + "/data/texfilter/texture.bmp"),
               ReadTextFile(prefix + "/share/games/texfilter/texture.bmp"));
 
-    int status = 0;
     std::string manual = Shell("gzip -dc '" + prefix + "/share/man/man1/texfilter.1.gz'", &status);
     EXPECT_NE(manual.find("\n.I " + prefix + "/share/games/texfilter/main.ini, "), std::string::npos) << manual;
 
