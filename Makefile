@@ -3,24 +3,33 @@
 # presets of CMakePresets.json; these are their directories.
 
 BUILD       = build
+BUILD_BENCH = build-bench
 BUILD_WIN   = build-mingw
 BUILD_WIN32 = build-mingw32
 DIST        ?= dist
 JOBS        ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 BENCH_PAIRS ?= 9
+# Where `make bench` writes its table; bench/results.md, the record kept in
+# the repository, only when asked: make bench BENCH_RESULTS=bench/results.md
+BENCH_RESULTS ?= $(BUILD_BENCH)/results.md
+# The Debian package's maintainer, "Name <mail>"; the build's own when unset
+# (packaging/CMakeLists.txt).
+MAINTAINER ?=
 
 RUN_PACKAGES  = cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev libxrandr-dev libgl1-mesa-dri
 # CPack's Debian package: dpkg-shlibdeps finds the libraries it needs, file
-# the executables to ask it about.
+# the executables to ask it about. The package's test checks it with
+# lintian and its man page with mandoc.
 DEB_PACKAGES  = dpkg-dev file
-TEST_PACKAGES = $(RUN_PACKAGES) $(DEB_PACKAGES) libxtst-dev libxdamage-dev xvfb x11-xkb-utils libgtest-dev \
+TEST_PACKAGES = $(RUN_PACKAGES) $(DEB_PACKAGES) lintian mandoc libxtst-dev libxdamage-dev xvfb x11-xkb-utils libgtest-dev \
                 libgmock-dev libbenchmark-dev libstb-dev nettle-dev clang-14 libclang-rt-14-dev clang-format-14
 # The display-mode tests need an X server with more than one mode, the
 # window-frame tests a window manager.
 XORG_PACKAGES = xserver-xorg-core xserver-xorg-video-dummy openbox
-# The benchmark counts system calls with perf.
-BENCH_PACKAGES = linux-perf
+# The benchmark counts system calls with perf, and those of a start-up with
+# strace.
+BENCH_PACKAGES = linux-perf strace
 # The Windows builds, 64- and 32-bit, and Wine to run them in the tests. The
 # 32-bit Wine comes from the i386 architecture with the 32-bit X and GL
 # libraries that it loads; without them its tests are skipped.
@@ -66,10 +75,15 @@ build: deps-run
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 
-# The sample picture is made by our own generator, not shipped.
-run: build
-	$(BUILD)/make_sample demo/texture.bmp
-	cd demo && ../$(BUILD)/texfilter
+# texfilter in demo/ (packaging/run_demo.sh): the sample picture, made by
+# our own generator, only where demo/ has no texture.bmp, so that a picture
+# of the user's own stays as it is. Without DISPLAY it says so before
+# anything is built; after a failed start it says which step failed and
+# what to do, and fails.
+run:
+	@. packaging/start_checks.sh && texfilter_require_display "make run"
+	@$(MAKE) --no-print-directory build
+	@sh packaging/run_demo.sh $(BUILD) demo
 
 # What CI runs: every build it makes, the Windows ones too, treats warnings
 # as errors; a build of your own only warns. The Wine tests run the Windows
@@ -105,6 +119,7 @@ define windows_zip
 	cp $(1)/texfilter.exe $(BUILD_WIN)/texture.bmp $(1)/zip/texfilter-$(2)/
 	sed 's/$$/\r/' demo/main.ini > $(1)/zip/texfilter-$(2)/main.ini
 	sed 's/$$/\r/' cmake/windows-readme.txt > $(1)/zip/texfilter-$(2)/README.txt
+	sed 's/$$/\r/' LICENSE > $(1)/zip/texfilter-$(2)/LICENSE.txt
 	rm -f $(DIST)/texfilter-$(2).zip
 	cd $(1)/zip && cmake -E tar cf $(abspath $(DIST))/texfilter-$(2).zip --format=zip texfilter-$(2)
 endef
@@ -113,13 +128,18 @@ endef
 fuzz: deps-test
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 
-# texfilter against its floor program, then the loader; one table, also
-# written to bench/results.md.
+# texfilter against its floor program, then the loader, built optimised in
+# a build of their own: one table on the terminal, also written to
+# BENCH_RESULTS; what the runs print goes to $(BUILD_BENCH)/bench-output.txt.
 bench: deps-test
 	$(call install_missing,$(BENCH_PACKAGES),--no-install-recommends)
-	cmake --preset dev
-	cmake --build --preset dev -j $(JOBS)
-	$(BUILD)/bench/against_floor --pairs $(BENCH_PAIRS) --results bench/results.md --label "$$(git describe --always --dirty 2>/dev/null)"
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS) --target against_floor
+	@echo "make bench: $(BENCH_PAIRS) runs of each; what they print goes to $(BUILD_BENCH)/bench-output.txt"
+	@$(BUILD_BENCH)/bench/against_floor --pairs $(BENCH_PAIRS) --results $(BENCH_RESULTS) \
+		--label "$$(git describe --always --dirty 2>/dev/null)" 2> $(BUILD_BENCH)/bench-output.txt || \
+		{ tail -n 20 $(BUILD_BENCH)/bench-output.txt; exit 1; }
+	@echo "make bench: the table is in $(BENCH_RESULTS)"
 
 # The pictures in pictures/: the program on a private Xvfb, driven by key
 # presses, and each filter measured against the reference tool's ideal.
@@ -132,6 +152,7 @@ pictures: deps-test
 # Debian package.
 deb: build
 	$(call install_missing,$(DEB_PACKAGES),)
+	$(if $(MAINTAINER),cmake --preset default -DTEXFILTER_MAINTAINER='$(MAINTAINER)')
 	cd $(BUILD) && cpack -G DEB
 
 # Lays out every C++ file of ours as .clang-format says; the test
@@ -140,5 +161,7 @@ format:
 	$(call install_missing,clang-format-14,)
 	cmake -DFIX=ON -P cmake/check_format.cmake
 
+# What the builds made; demo/ (main.ini, your texture.bmp, system.log) stays.
 clean:
-	rm -rf build build-asan build-clang build-mingw build-mingw32 build-fuzz $(DIST)
+	rm -rf build build-asan build-clang $(BUILD_BENCH) build-mingw build-mingw32 build-fuzz $(DIST)
+	@echo "make clean: demo/ is left as it is (main.ini, texture.bmp, system.log)"

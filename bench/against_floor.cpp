@@ -1,27 +1,33 @@
 // texfilter against its floor (floor.cpp), side by side on one private
-// Xvfb: start-up to the first frame and the memory it takes, one key to the
-// next frame, a burst of keys to its last frame, and what waiting idle
-// costs; each figure the median of alternated runs (texfilter, floor,
-// texfilter, floor...). Then the loader's figures from dib_bench. Prints one
-// table and writes it to the results file, so that a change can be set
-// beside the last one.
+// Xvfb: start-up to the first frame, the memory and the system calls it
+// takes, one key to the next frame, a burst of keys to its last frame, and
+// what waiting idle costs; each figure the median of alternated runs
+// (texfilter, floor, texfilter, floor...). Then the loader's figures from
+// dib_bench. Prints one table, each row with whether it meets its goal, on
+// standard output, and what the runs say on standard error; with --results
+// it writes the table to that file too, so that a change can be set beside
+// the last one.
 //
 //   against_floor [--pairs N] [--results FILE] [--label TEXT] [--only GROUPS]
 //
-// GROUPS, comma-separated, picks some of start-up, keys, burst, idle and
-// decode; all run without it.
+// GROUPS, comma-separated, picks some of start-up, calls, keys, burst, idle
+// and decode; all run without it.
 //
 // A frame is shown when glXSwapBuffers returns (the preload probe stamps it,
-// the same in both programs) and drawn when the server reports damage on the
-// window; start-up counts from just before the spawn.
+// the same in both programs, and ends both after the first for the start-up
+// figures) and drawn when the server reports damage on the window; start-up
+// counts from just before the spawn. The floor draws with texfilter's own
+// config, found from texfilter's log once per scene.
 // The X server's start, with GoogleTest, before the X headers (xserver.h).
 #include "tests/support/xserver.h"
 
+#include "bench/config_id.h"
 #include "bench/noise_bmp.h"
 #include "bench/runs.h"
 #include "bench/screen.h"
 #include "bench/table.h"
 
+#include "tests/e2e/harness.h"
 #include "tests/support/files.h"
 #include "tests/support/xclient.h"
 
@@ -32,6 +38,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -47,13 +54,14 @@ struct Subject {
 const Subject texfilter = {TEXFILTER_EXE, false};
 const Subject floorProgram = {FLOOR_EXE, true};
 
-// A run directory: main.ini for texfilter, the same size for the floor, and
-// the picture.
+// A run directory: main.ini for texfilter, the same size and texfilter's
+// config for the floor, and the picture.
 struct Scene {
     std::string dir;
     int width;
     int height;
     int side;
+    int config;
 };
 
 struct {
@@ -79,16 +87,22 @@ int MakeScene(const std::string& root, int side, int width, int height, Scene* s
            WriteBmpFile(scene->dir + "/texture.bmp", NoiseBmp(side, 24));
 }
 
-int Start(const Subject& subject, const Scene& scene, bool startup, ProgramRun* run)
+// The command line of a run, after the given one ({"strace", ...}).
+std::vector<std::string> Command(const Subject& subject, const Scene& scene, std::vector<std::string> before = {})
 {
-    std::vector<std::string> args;
+    before.push_back(subject.exe);
     if (subject.floor) {
-        if (startup) args.push_back("startup");
-        args.push_back(std::to_string(scene.width));
-        args.push_back(std::to_string(scene.height));
+        for (int value : {scene.config, scene.width, scene.height}) before.push_back(std::to_string(value));
     }
-    return StartRun(bench.probe, PROBE_LIBRARY, bench.display, subject.exe, args, scene.dir, startup && !subject.floor,
-                    run);
+    return before;
+}
+
+int Start(const Subject& subject, const Scene& scene, bool startup, ProgramRun* run,
+          const std::vector<std::string>& command = {})
+{
+    std::vector<std::string> argv = command.empty() ? Command(subject, scene) : command;
+    return StartRun(bench.probe, PROBE_LIBRARY, bench.display, argv[0].c_str(),
+                    std::vector<std::string>(argv.begin() + 1, argv.end()), scene.dir, startup, run);
 }
 
 bool Failed(const Subject& subject, const Scene& scene, const char* what)
@@ -97,15 +111,57 @@ bool Failed(const Subject& subject, const Scene& scene, const char* what)
     return false;
 }
 
-bool MeasureStartup(const Subject& subject, const Scene& scene, double* ns, double* peakBytes)
+// The config texfilter chose in the scene, from the log of a start-up run.
+bool FindConfig(Scene* scene)
+{
+    ProgramRun run;
+    rusage usage;
+    ChosenFormat format;
+    if (!Start(texfilter, *scene, true, &run) || WaitForRunEnd(&run, longWaitMs, &usage) != 0 ||
+        !ParseChosenFormat(ReadTextFile(scene->dir + "/system.log"), &format))
+        return Failed(texfilter, *scene, "chose no pixel format");
+    scene->config = ConfigIdOfPixelFormat(bench.x, format.number);
+    return scene->config > 0 || Failed(texfilter, *scene, "chose a format without a GLX config");
+}
+
+// What a start-up run took: in all, and from milestone to milestone.
+struct StartupRun {
+    double ns = 0;
+    double peakBytes = 0;
+    double phases[5] = {};  // the spawn, loaded, X connected, context asked, first upload, first frame
+    // The steps of texfilter's log: each step's text, and how long until the
+    // next one (the last: until the first frame).
+    std::vector<std::pair<std::string, double>> steps;
+};
+const int phaseCount = 5;
+const char* const phaseNames[phaseCount] = {
+    "the spawn to the program loaded, its libraries with it", "the program loaded to the X connection",
+    "the X connection to the OpenGL context", "the context to the first upload (the picture read)",
+    "the first upload to the first frame"};
+
+bool MeasureStartup(const Subject& subject, const Scene& scene, StartupRun* measured)
 {
     ProgramRun run;
     if (!Start(subject, scene, true, &run)) return Failed(subject, scene, "did not start");
     rusage usage = {};
     int code = WaitForRunEnd(&run, longWaitMs, &usage);
-    if (code != 0 || bench.probe.page->swaps != 1) return Failed(subject, scene, "did not end after one frame");
-    *ns = double(bench.probe.page->firstSwapNs - run.spawnedNs);
-    *peakBytes = double(usage.ru_maxrss) * 1024;
+    const ProbePage& page = *bench.probe.page;
+    if (code != 0 || page.swaps != 1) return Failed(subject, scene, "did not end after one frame");
+    measured->ns = double(page.firstSwapNs - run.spawnedNs);
+    measured->peakBytes = double(usage.ru_maxrss) * 1024;
+    const uint64_t milestones[] = {run.spawnedNs,  page.loadedNs, page.connectedNs,
+                                   page.contextNs, page.uploadNs, page.firstSwapNs};
+    for (int phase = 0; phase < phaseCount; ++phase)
+        measured->phases[phase] = double(milestones[phase + 1]) - double(milestones[phase]);
+    measured->steps.clear();
+    if (page.steps > 0)
+        measured->steps.push_back({"(the program loaded: its close signals, system.log opened and emptied)",
+                                   double(page.step[0].ns - page.loadedNs)});
+    for (uint32_t i = 0; i < page.steps && i < kProbeSteps; ++i) {
+        std::string text(page.step[i].format, strnlen(page.step[i].format, sizeof page.step[i].format));
+        uint64_t next = i + 1 < page.steps && i + 1 < kProbeSteps ? page.step[i + 1].ns : page.firstSwapNs;
+        measured->steps.push_back({text.substr(0, text.find('\n')), double(next - page.step[i].ns)});
+    }
     return true;
 }
 
@@ -227,21 +283,104 @@ struct Series {
     std::vector<double>& Of(const Subject& subject) { return subject.floor ? floor : ours; }
 };
 
-bool StartupRows(const Scene& scene, std::vector<TableRow>* rows)
+// The system calls of a start-up to the first frame, strace -c -f of every
+// thread: each call's count by its name, "total" the sum of all.
+bool CountStartupCalls(const Subject& subject, const Scene& scene, std::map<std::string, double>* calls)
 {
-    Series times, peaks;
+    std::string counts = scene.dir + "/strace.txt";
+    ProgramRun run;
+    rusage usage;
+    if (!Start(subject, scene, true, &run, Command(subject, scene, {STRACE_EXE, "-f", "-c", "-o", counts, "--"})) ||
+        WaitForRunEnd(&run, longWaitMs, &usage) != 0)
+        return Failed(subject, scene, "did not end after one frame under strace");
+    // "% time seconds usecs/call calls errors syscall", errors left blank
+    // where there are none.
+    std::istringstream lines(ReadTextFile(counts));
+    calls->clear();
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string word; words >> word;) fields.push_back(word);
+        if (fields.size() >= 5 && isdigit(static_cast<unsigned char>(fields[3][0])))
+            (*calls)[fields.back()] = atof(fields[3].c_str());
+    }
+    return calls->count("total") || Failed(subject, scene, "no counts from strace");
+}
+
+bool CallRows(const Scene& scene, std::vector<TableRow>* rows)
+{
+    const char* const named[] = {"total", "getpid", "recvmsg", "writev", "poll"};
+    std::map<std::string, Series> counts;
+    bool done = Alternate("system calls of a start-up", [&](const Subject& s) {
+        std::map<std::string, double> calls;
+        if (!CountStartupCalls(s, scene, &calls)) return false;
+        for (const char* name : named) counts[name].Of(s).push_back(calls[name]);
+        return true;
+    });
+    for (const char* name : named) {
+        std::string what = std::string(name) == "total" ? "system calls of the start-up to the first frame (strace -c)"
+                                                        : std::string("... of them ") + name;
+        rows->push_back(CompareRow(what, counts[name].ours, counts[name].floor, 1, "", 0));
+    }
+    return done;
+}
+
+// texfilter's start-up step by step: the median of each step over the runs
+// whose steps were those of the first run; steps under 0.1 ms together.
+std::string StepTable(const std::vector<StartupRun>& runs)
+{
+    if (runs.empty()) return "";
+    const std::vector<std::pair<std::string, double>>& first = runs[0].steps;
+    std::vector<std::vector<double>> times(first.size() + 1);
+    for (const StartupRun& run : runs) {
+        bool same = run.steps.size() == first.size();
+        for (size_t i = 0; same && i < first.size(); ++i) same = run.steps[i].first == first[i].first;
+        if (!same) continue;
+        double rest = 0;
+        for (size_t i = 0; i < first.size(); ++i) {
+            times[i].push_back(run.steps[i].second);
+            rest += run.steps[i].second;
+        }
+        times.back().push_back(rest);
+    }
+    std::string text = "| step of texfilter's log | until the next step |\n|---|---|\n";
+    std::vector<double> small(times.back().size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        if (Quantile(times[i], 0.5) < 1e5) {
+            for (size_t run = 0; run < small.size() && run < times[i].size(); ++run) small[run] += times[i][run];
+            continue;
+        }
+        text += "| `" + first[i].first + "` | " + FigureText(times[i], 1e-6, "ms", 2) + " |\n";
+    }
+    text += "| the other steps, each under 0.1 ms | " + FigureText(small, 1e-6, "ms", 2) + " |\n";
+    return text + "| from the program loaded to the first frame | " + FigureText(times.back(), 1e-6, "ms", 1) + " |\n";
+}
+
+bool StartupRows(const Scene& scene, std::vector<TableRow>* rows, std::string* steps)
+{
+    Series times, peaks, phases[phaseCount];
+    std::vector<StartupRun> ourRuns;
     bool done = Alternate(("start-up, " + std::to_string(scene.side) + " picture").c_str(), [&](const Subject& s) {
-        double ns, peak;
-        if (!MeasureStartup(s, scene, &ns, &peak)) return false;
-        times.Of(s).push_back(ns);
-        peaks.Of(s).push_back(peak);
+        StartupRun run;
+        if (!MeasureStartup(s, scene, &run)) return false;
+        times.Of(s).push_back(run.ns);
+        peaks.Of(s).push_back(run.peakBytes);
+        for (int phase = 0; phase < phaseCount; ++phase) phases[phase].Of(s).push_back(run.phases[phase]);
+        if (!s.floor) ourRuns.push_back(run);
         return true;
     });
     std::string picture = std::to_string(scene.side) + "² picture";
     std::string size = std::to_string(scene.width) + "x" + std::to_string(scene.height);
     rows->push_back(CompareRow("start-up to first frame, " + size + ", " + picture, times.ours, times.floor, 1e-6, "ms",
-                               1, scene.side > 1024 ? "≤ 1.00" : "≤ 1.05"));
-    rows->push_back(CompareRow("peak RSS, " + picture, peaks.ours, peaks.floor, 1.0 / (1 << 20), "MiB", 1, "≤ 1.01"));
+                               1, RatioAtMost(scene.side > 1024 ? 1.00 : 1.02)));
+    if (steps) {
+        for (int phase = 0; phase < phaseCount; ++phase)
+            rows->push_back(CompareRow(std::string("... from ") + phaseNames[phase], phases[phase].ours,
+                                       phases[phase].floor, 1e-6, "ms", 2));
+        *steps = StepTable(ourRuns);
+    }
+    rows->push_back(
+        CompareRow("peak RSS, " + picture, peaks.ours, peaks.floor, 1.0 / (1 << 20), "MiB", 1, RatioAtMost(1.01)));
     return done;
 }
 
@@ -256,7 +395,7 @@ bool KeyRows(const Scene& scene, bool tilted, std::vector<TableRow>* rows)
         times.Of(s).push_back(ns);
         return true;
     });
-    rows->push_back(CompareRow("key to frame, " + view, times.ours, times.floor, 1e-6, "ms", 2, "≤ 1.00"));
+    rows->push_back(CompareRow("key to frame, " + view, times.ours, times.floor, 1e-6, "ms", 2, RatioAtMost(1.00)));
     return done;
 }
 
@@ -273,8 +412,8 @@ bool BurstRows(const Scene& scene, std::vector<TableRow>* rows)
     std::string size = std::to_string(scene.width) + "x" + std::to_string(scene.height);
     std::string presses = std::to_string(burstPresses) + " presses";
     rows->push_back(
-        CompareRow(presses + " to the last frame, " + size, times.ours, times.floor, 1e-6, "ms", 1, "≤ 1.10"));
-    rows->push_back(CompareRow("frames drawn for the " + presses, frames.ours, frames.floor, 1, "", 0, ""));
+        CompareRow(presses + " to the last frame, " + size, times.ours, times.floor, 1e-6, "ms", 1, RatioAtMost(1.02)));
+    rows->push_back(CompareRow("frames drawn for the " + presses, frames.ours, frames.floor, 1, "", 0));
     return done;
 }
 
@@ -289,9 +428,11 @@ bool IdleRows(const Scene& scene, std::vector<TableRow>* rows)
         allocations.Of(s).push_back(a);
         return true;
     });
-    rows->push_back(CompareRow("idle: processor use", cores.ours, cores.floor, 1, "cores", 2, "≤ 1 core"));
-    rows->push_back(CompareRow("idle: system calls a second", calls.ours, calls.floor, 1, "", 0, ""));
-    rows->push_back(CompareRow("idle: allocations a second", allocations.ours, allocations.floor, 1, "", 0, "0"));
+    rows->push_back(
+        CompareRow("idle: processor use", cores.ours, cores.floor, 1, "cores", 2, FigureAtMost(1, "≤ 1 core")));
+    rows->push_back(CompareRow("idle: system calls a second", calls.ours, calls.floor, 1, "", 0));
+    rows->push_back(
+        CompareRow("idle: allocations a second", allocations.ours, allocations.floor, 1, "", 0, FigureAtMost(0, "0")));
     return done;
 }
 
@@ -327,10 +468,15 @@ std::string Heading(const std::string& label)
             "runs in brackets (a key's figure in a run is the median of "
          << keyPresses
          << " presses); the ratio is the median of each pair's ratio (a texfilter run over the floor's run "
-            "after it), with the middle half of those ratios in brackets. "
-            "The floor is `bench/floor.cpp`: plain Xlib and GLX doing the same work. The decode rows come from "
+            "after it), with the middle half of those ratios in brackets. A goal is what the ratio (or, where "
+            "it says so, the figure) should be at most, and `met` says whether the median meets it. "
+            "The floor is `bench/floor.cpp`: plain Xlib and GLX doing the same work with texfilter's own config "
+            "(taken by its GLX_FBCONFIG_ID), the picture mapped and converted in one pass, and a blocking "
+            "XNextEvent loop that skips key releases. The system calls are strace's count (`strace -f -c`) "
+            "from the spawn to the first frame. The decode rows come from "
             "`dib_bench` (4096² pictures, repetitions in random order); their floor is the figure named in the "
-            "row, and their ratio is that of the medians.\n\n";
+            "row, and their ratio is that of the medians. All is built optimised (the preset `bench`, "
+            "Release).\n\n";
     return text.str();
 }
 
@@ -377,12 +523,21 @@ int main(int argc, char** argv)
     bench.x = OpenTestDisplay(server.name);
     Scene small, large, wide;
     bool ready = bench.x && OpenProbeFile(dir, &bench.probe) && MakeScene(dir, 1024, 320, 240, &small) &&
-                 MakeScene(dir, 4096, 320, 240, &large) && MakeScene(dir, 1024, 1920, 1080, &wide);
+                 MakeScene(dir, 4096, 320, 240, &large) && MakeScene(dir, 1024, 1920, 1080, &wide) &&
+                 FindConfig(&small) && FindConfig(&large) && FindConfig(&wide);
 
     std::vector<TableRow> rows;
     std::string decodeRows;
     bool done = ready;
-    if (Chosen(only, "start-up")) done = done && StartupRows(small, &rows) && StartupRows(large, &rows);
+    std::string steps;
+    if (Chosen(only, "start-up"))
+        done = done && StartupRows(small, &rows, &steps) && StartupRows(large, &rows, nullptr);
+    if (Chosen(only, "calls")) {
+        if (STRACE_EXE[0])
+            done = done && CallRows(small, &rows);
+        else
+            fprintf(stderr, "against_floor: no strace, no counts of system calls\n");
+    }
     if (Chosen(only, "keys")) {
         done = done && KeyRows(small, false, &rows) && KeyRows(small, true, &rows) && KeyRows(wide, false, &rows) &&
                KeyRows(wide, true, &rows);
@@ -399,8 +554,18 @@ int main(int argc, char** argv)
     }
     RemoveTree(dir);
     std::string table = MarkdownTable(MarkdownRows(rows) + decodeRows);
-    printf("\n%s", table.c_str());
-    if (!results.empty() && !WriteTextFile(results, Heading(label) + table)) {
+    printf("%s\n%d of its goals missed.\n", table.c_str(), MissedRows(table));
+    if (!steps.empty()) {
+        steps = "\ntexfilter's start-up at " + std::to_string(small.side) + "², step by step:\n\n" + steps;
+        printf("%s", steps.c_str());
+        table += steps;
+    }
+    // What follows the table in the file, from its first section on (what
+    // the figures come from), is kept.
+    std::string kept = results.empty() ? "" : ReadTextFile(results);
+    size_t notes = kept.find("\n## ");
+    kept = notes == std::string::npos ? "" : kept.substr(notes);
+    if (!results.empty() && !WriteTextFile(results, Heading(label) + table + kept)) {
         fprintf(stderr, "against_floor: cannot write %s\n", results.c_str());
         return 1;
     }

@@ -185,14 +185,15 @@ private:
             std::string depth = std::to_string(bits);
             const std::vector<double>& ours = seconds["dib/" + depth];
             rows.push_back(CompareRow("decode " + picture + depth + "-bit; floor: a fresh malloc block", ours,
-                                      seconds["fresh_block/malloc"], 1e3, "ms", 2, "≤ 0.50", false));
+                                      seconds["fresh_block/malloc"], 1e3, "ms", 2, RatioAtMost(0.5), false));
             rows.push_back(CompareRow("decode " + picture + depth + "-bit; floor: stb_image", ours,
-                                      seconds["stb/" + depth], 1e3, "ms", 2, "≤ 0.125 (stb_image 8× slower)", false));
+                                      seconds["stb/" + depth], 1e3, "ms", 2, RatioAtMost(0.125, "stb_image 8× slower"),
+                                      false));
             rows.push_back(CompareRow(depth + "-bit row loop into touched memory; floor: memcpy of the output",
                                       seconds["rows/" + depth + "/shuffle"], seconds["memcpy/touched"], 1e3, "ms", 2,
-                                      "≤ 2.00", false));
+                                      RatioAtMost(2.0), false));
             rows.push_back(CompareRow(depth + "-bit plain row loop into touched memory; floor: memcpy",
-                                      seconds["rows/" + depth + "/plain"], seconds["memcpy/touched"], 1e3, "ms", 2, "",
+                                      seconds["rows/" + depth + "/plain"], seconds["memcpy/touched"], 1e3, "ms", 2, {},
                                       false));
         }
         std::ofstream(rowsFile, std::ios::binary | std::ios::trunc) << MarkdownRows(rows);

@@ -1,17 +1,20 @@
 // The floor: the least a program can do to show texfilter's first frame and
 // follow its keys, in plain Xlib and GLX, for the benchmark to measure
-// texfilter against. It asks for the config texfilter's default main.ini
-// gets (double-buffered RGB, 8 bits a channel, no depth or stencil buffer),
-// sets the same OpenGL state, makes the same four uploads of texture.bmp
-// and draws the same two quads, so its first frame is texfilter's to the
-// byte.
+// texfilter against. It takes the very config texfilter chose, by its
+// GLX_FBCONFIG_ID, sets the same OpenGL state, makes the same four uploads
+// of texture.bmp and draws the same two quads, so its frames are
+// texfilter's to the byte; nothing else. The picture is mapped and turned
+// into the upload's rows in one pass; the events come from a blocking
+// XNextEvent, and key releases, which texfilter takes as WM_KEYUP, come as
+// well and are skipped.
 //
-//   floor [startup] [WIDTH HEIGHT]
+//   floor CONFIG WIDTH HEIGHT
 //
-// With startup it exits once the first frame is swapped; without it, it
-// waits for X events and redraws after the keys until the window is closed.
-// The size is 320 x 240 unless given. texture.bmp, a bottom-up 24-bit BMP
-// with a file header, is read from the current directory.
+// CONFIG is the GLX_FBCONFIG_ID of texfilter's config (config_id.h finds it
+// from texfilter's log). It runs until the window is closed; the benchmark's
+// probe ends it after its first frame for the start-up's figures.
+// texture.bmp, a bottom-up 24-bit BMP with a file header, is read from the
+// current directory.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <GL/glx.h>
@@ -23,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,7 +60,7 @@ unsigned Read32(const unsigned char* p)
     return p[0] | p[1] << 8 | p[2] << 16 | unsigned(p[3]) << 24;
 }
 
-// The whole file in one read, then each row's B, G, R turned into R, G, B.
+// The file mapped, each row's B, G, R turned into R, G, B of one block.
 bool ReadPicture(const char* path, Picture* picture)
 {
     int fd = open(path, O_RDONLY);
@@ -66,40 +70,34 @@ bool ReadPicture(const char* path, Picture* picture)
         return false;
     }
     size_t size = size_t(info.st_size);
-    unsigned char* file = static_cast<unsigned char*>(malloc(size));
-    bool whole = file && read(fd, file, size) == ssize_t(size);
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     close(fd);
-    if (!whole || file[0] != 'B' || file[1] != 'M' || file[28] != 24 || Read32(file + 30) != 0) {
-        free(file);
-        return false;
-    }
+    if (mapped == MAP_FAILED) return false;
+    const unsigned char* file = static_cast<const unsigned char*>(mapped);
     size_t offset = Read32(file + 10);
     int width = int(Read32(file + 18));
     int height = int(Read32(file + 22));
     size_t rowBytes = (size_t(width) * 3 + 3) / 4 * 4;
-    if (width <= 0 || height <= 0 || offset > size || (size - offset) / rowBytes < size_t(height)) {
-        free(file);
-        return false;
-    }
-    unsigned char* pixels = static_cast<unsigned char*>(malloc(size_t(width) * height * 3));
-    if (!pixels) {
-        free(file);
-        return false;
-    }
-    unsigned char* out = pixels;
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* in = file + offset + size_t(y) * rowBytes;
-        for (int x = 0; x < width; ++x, in += 3, out += 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
+    unsigned char* pixels = nullptr;
+    if (file[0] == 'B' && file[1] == 'M' && file[28] == 24 && Read32(file + 30) == 0 && width > 0 && height > 0 &&
+        offset <= size && (size - offset) / rowBytes >= size_t(height))
+        pixels = static_cast<unsigned char*>(malloc(size_t(width) * height * 3));
+    if (pixels) {
+        unsigned char* out = pixels;
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* in = file + offset + size_t(y) * rowBytes;
+            for (int x = 0; x < width; ++x, in += 3, out += 3) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+            }
         }
     }
-    free(file);
+    munmap(mapped, size);
     picture->width = width;
     picture->height = height;
     picture->pixels = pixels;
-    return true;
+    return pixels != nullptr;
 }
 
 bool HasAnisotropy()
@@ -230,13 +228,11 @@ bool Key(XKeyEvent* event)
 
 int main(int argc, char** argv)
 {
-    int arg = 1;
-    bool startup = arg < argc && strcmp(argv[arg], "startup") == 0;
-    if (startup) ++arg;
-    int width = arg + 1 < argc ? atoi(argv[arg]) : 320;
-    int height = arg + 1 < argc ? atoi(argv[arg + 1]) : 240;
-    if (width <= 0 || height <= 0) {
-        fprintf(stderr, "usage: floor [startup] [WIDTH HEIGHT]\n");
+    int config = argc == 4 ? atoi(argv[1]) : 0;
+    int width = argc == 4 ? atoi(argv[2]) : 0;
+    int height = argc == 4 ? atoi(argv[3]) : 0;
+    if (config <= 0 || width <= 0 || height <= 0) {
+        fprintf(stderr, "usage: floor CONFIG WIDTH HEIGHT\n");
         return 2;
     }
 
@@ -246,22 +242,12 @@ int main(int argc, char** argv)
         return 1;
     }
     int screen = DefaultScreen(display);
-    // clang-format off
-    const int wanted[] = {
-        GLX_X_RENDERABLE, True,
-        GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
-        GLX_RENDER_TYPE, GLX_RGBA_BIT,
-        GLX_DOUBLEBUFFER, True,
-        GLX_RED_SIZE, 8,
-        GLX_GREEN_SIZE, 8,
-        GLX_BLUE_SIZE, 8,
-        None};
-    // clang-format on
+    const int wanted[] = {GLX_FBCONFIG_ID, config, None};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(display, screen, wanted, &count);
     XVisualInfo* visual = count > 0 ? glXGetVisualFromFBConfig(display, configs[0]) : nullptr;
     if (!visual) {
-        fprintf(stderr, "floor: no config\n");
+        fprintf(stderr, "floor: no config %d with a visual\n", config);
         return 1;
     }
     Window root = RootWindow(display, screen);
@@ -269,9 +255,7 @@ int main(int argc, char** argv)
     attributes.background_pixmap = None;
     attributes.border_pixel = 0;
     attributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
-    // Releases too, which texfilter hears as WM_KEYUP: a burst of keys then
-    // brings both programs the same events.
-    attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | StructureNotifyMask;
+    attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask;
     Window window = XCreateWindow(display, root, (DisplayWidth(display, screen) - width) / 2,
                                   (DisplayHeight(display, screen) - height) / 2, unsigned(width), unsigned(height), 0,
                                   visual->depth, InputOutput, visual->visual,
@@ -289,29 +273,22 @@ int main(int argc, char** argv)
     SetUpScene(width, height);
     XMapWindow(display, window);
 
-    // Block for events, take in all that have come, then draw once.
+    // Each event as it comes; a frame once those already come are taken in.
     bool exposed = false;
+    bool redraw = false;
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
-        bool redraw = false;
-        bool closed = false;
-        for (;;) {
-            if (event.type == Expose) {
-                redraw = true;
-                exposed = true;
-            } else if (event.type == KeyPress) {
-                redraw |= Key(&event.xkey);
-            } else if (event.type == ClientMessage && Atom(event.xclient.data.l[0]) == deleteWindow) {
-                closed = true;
-            }
-            if (!XPending(display)) break;
-            XNextEvent(display, &event);
+        if (event.type == Expose) {
+            exposed = redraw = true;
+        } else if (event.type == KeyPress) {
+            redraw |= Key(&event.xkey);
+        } else if (event.type == ClientMessage && Atom(event.xclient.data.l[0]) == deleteWindow) {
+            break;
         }
-        if (closed) break;
-        if (redraw && exposed) {
+        if (redraw && exposed && !XPending(display)) {
             Draw(display, window);
-            if (startup) break;
+            redraw = false;
         }
     }
     // The connection is left to the exit: closing it unloads the driver,

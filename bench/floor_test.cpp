@@ -4,6 +4,9 @@
 // would set texfilter against a program doing other work.
 #include "tests/e2e/harness.h"
 
+#include "bench/config_id.h"
+#include "tests/support/child.h"
+
 #include <X11/keysym.h>
 
 #include <vector>
@@ -25,12 +28,14 @@ struct Frames {
 
 class FloorTest : public ProgramTest {
 protected:
-    // Starts exe, grabs its first frame, then lays the quads 60 degrees back
-    // and steps both to the anisotropic filter one key at a time, each key
-    // waited for until the window shows it; then closes the window.
-    void RunAndGrab(const char* exe, Frames* frames)
+    // Starts the command, grabs its first frame, then lays the quads 60
+    // degrees back and steps both to the anisotropic filter one key at a
+    // time, each key waited for until the window shows it; then closes the
+    // window.
+    void RunAndGrab(const std::vector<std::string>& command, Frames* frames)
     {
-        ASSERT_TRUE(StartProgram(exe)) << exe;
+        const char* exe = command[0].c_str();
+        ASSERT_TRUE(StartCommand(&program, command, runDir, server.name.c_str(), {}, testDir + "/output")) << exe;
         Window window = FindWindow("OpenGL Test");
         ASSERT_NE(window, 0u) << Diagnostics();
         ASSERT_TRUE(WaitForSettledImage(display, window, &frames->first)) << Diagnostics();
@@ -62,9 +67,18 @@ TEST_F(FloorTest, DrawsTexfiltersFramesToTheByte)
 {
     ASSERT_TRUE(WriteTestBmp(runDir, 128, 128, Detail));
     Frames ours, floor;
-    RunAndGrab(TEXFILTER_EXE, &ours);
+    RunAndGrab({TEXFILTER_EXE}, &ours);
     if (HasFatalFailure()) return;
-    RunAndGrab(FLOOR_EXE, &floor);
+    // The floor takes texfilter's own config, as the benchmark gives it,
+    // found in a child: the driver GLX loads stays out of the test.
+    ChosenFormat format;
+    ASSERT_TRUE(ParseChosenFormat(ReadLog(), &format)) << ReadLog();
+    std::string config;
+    ASSERT_TRUE(RunInChild(
+        [&] { return std::to_string(ConfigIdOfPixelFormat(XOpenDisplay(server.name.c_str()), format.number)); },
+        &config));
+    ASSERT_GT(std::stoi(config), 0) << "pixel format " << format.number;
+    RunAndGrab({FLOOR_EXE, config, "320", "240"}, &floor);
     if (HasFatalFailure()) return;
     EXPECT_TRUE(ours.first == floor.first) << Differing(ours.first, floor.first) << " pixels differ";
     EXPECT_TRUE(ours.tilted == floor.tilted) << Differing(ours.tilted, floor.tilted) << " pixels differ";

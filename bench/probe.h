@@ -19,7 +19,26 @@ struct ProbePage {
     uint64_t swaps;
     // Calls to malloc, calloc, realloc and the aligned allocators.
     uint64_t allocations;
+    // The start-up's milestones, CLOCK_MONOTONIC nanoseconds, 0 until
+    // reached: the probe loaded (the program and its libraries are), and
+    // XOpenDisplay returned, glXCreateNewContext called, the first
+    // glTexImage2D called (the picture read and converted).
+    uint64_t loadedNs;
+    uint64_t connectedNs;
+    uint64_t contextNs;
+    uint64_t uploadNs;
+    // What the program printed with vfprintf (texfilter's log, a line a
+    // step, each written before its step acts), and when glXGetFBConfigs
+    // returned: when, and the start of the format. The first kProbeSteps
+    // only.
+    uint32_t steps;
+    uint32_t unusedToo;
+    struct Step {
+        uint64_t ns;
+        char format[48];
+    } step[64];
 };
+const uint32_t kProbeSteps = 64;
 
 #define BENCH_PROBE_PAGE "BENCH_PROBE_PAGE"
 

@@ -1,6 +1,7 @@
 #include "bench/table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 double Quantile(std::vector<double> values, double q)
@@ -28,38 +29,81 @@ std::string FigureText(const std::vector<double>& values, double scale, const ch
     return unit[0] ? figure.insert(figure.find(' '), std::string(" ") + unit) : figure;
 }
 
-std::string RatioText(const std::vector<double>& ours, const std::vector<double>& floor, bool paired)
+// The ratios the row's ratio is the median of: the pairs', or the one of
+// the medians; none where the floor has nothing to divide by.
+static std::vector<double> Ratios(const std::vector<double>& ours, const std::vector<double>& floor, bool paired)
 {
+    std::vector<double> ratios;
     if (!paired) {
         double below = Quantile(floor, 0.5);
-        if (ours.empty() || below <= 0) return "-";
-        return Format("%.*f", Quantile(ours, 0.5) / below);
+        if (!ours.empty() && below > 0) ratios.push_back(Quantile(ours, 0.5) / below);
+        return ratios;
     }
-    std::vector<double> pairs;
     for (size_t i = 0; i < ours.size() && i < floor.size(); ++i) {
-        if (floor[i] > 0) pairs.push_back(ours[i] / floor[i]);
+        if (floor[i] > 0) ratios.push_back(ours[i] / floor[i]);
     }
-    if (pairs.empty()) return "-";
-    return Format("%.*f (%.*f-%.*f)", Quantile(pairs, 0.5), Quantile(pairs, 0.25), Quantile(pairs, 0.75));
+    return ratios;
+}
+
+std::string RatioText(const std::vector<double>& ours, const std::vector<double>& floor, bool paired)
+{
+    std::vector<double> ratios = Ratios(ours, floor, paired);
+    if (ratios.empty()) return "-";
+    if (!paired) return Format("%.*f", ratios[0]);
+    return Format("%.*f (%.*f-%.*f)", Quantile(ratios, 0.5), Quantile(ratios, 0.25), Quantile(ratios, 0.75));
+}
+
+Goal RatioAtMost(double limit, const std::string& note)
+{
+    // Two decimals, as the ratios have them, or three where the limit has.
+    int decimals = std::fabs(limit * 100 - std::round(limit * 100)) > 1e-9 ? 3 : 2;
+    std::string text = Format("≤ %.*f", limit, 0, 0, decimals);
+    return {note.empty() ? text : text + " (" + note + ")", limit, false};
+}
+
+Goal FigureAtMost(double limit, const std::string& text)
+{
+    return {text, limit, true};
 }
 
 TableRow CompareRow(const std::string& what, const std::vector<double>& ours, const std::vector<double>& floor,
-                    double scale, const char* unit, int decimals, const std::string& goal, bool paired)
+                    double scale, const char* unit, int decimals, const Goal& goal, bool paired)
 {
-    return {what, FigureText(ours, scale, unit, decimals), FigureText(floor, scale, unit, decimals),
-            RatioText(ours, floor, paired), goal};
+    TableRow row = {what,
+                    FigureText(ours, scale, unit, decimals),
+                    FigureText(floor, scale, unit, decimals),
+                    RatioText(ours, floor, paired),
+                    goal.text,
+                    ""};
+    if (goal.text.empty()) return row;
+    // The figure as the table rounds it, so that a row reads as it is judged.
+    std::vector<double> ratios = Ratios(ours, floor, paired);
+    bool known = goal.onFigure ? !ours.empty() : !ratios.empty();
+    double value = goal.onFigure ? Quantile(ours, 0.5) * scale : Quantile(ratios, 0.5);
+    double shown = std::stod(Format("%.*f", value, 0, 0, goal.onFigure ? decimals : 2));
+    row.verdict = !known ? "n/a" : shown <= goal.limit ? "met" : "**missed**";
+    return row;
 }
 
 std::string MarkdownRows(const std::vector<TableRow>& rows)
 {
     std::string text;
     for (const TableRow& row : rows) {
-        text += "| " + row.what + " | " + row.ours + " | " + row.floor + " | " + row.ratio + " | " + row.goal + " |\n";
+        text += "| " + row.what + " | " + row.ours + " | " + row.floor + " | " + row.ratio + " | " + row.goal + " | " +
+                row.verdict + " |\n";
     }
     return text;
 }
 
 std::string MarkdownTable(const std::string& rows)
 {
-    return "| what | texfilter | floor | texfilter / floor | goal |\n|---|---|---|---|---|\n" + rows;
+    return "| what | texfilter | floor | texfilter / floor | goal | met |\n|---|---|---|---|---|---|\n" + rows;
+}
+
+int MissedRows(const std::string& rows)
+{
+    int missed = 0;
+    for (size_t at = rows.find("| **missed** |"); at != std::string::npos; at = rows.find("| **missed** |", at + 1))
+        ++missed;
+    return missed;
 }

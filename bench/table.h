@@ -20,21 +20,37 @@ std::string FigureText(const std::vector<double>& values, double scale, const ch
 // to divide by.
 std::string RatioText(const std::vector<double>& ours, const std::vector<double>& floor, bool paired);
 
+// What a row should show: its ratio, or where the floor has nothing to
+// divide by its own figure (in the row's unit), at most `limit`. `text` is
+// the goal as the table gives it; a goal without text is none.
+struct Goal {
+    std::string text;
+    double limit = 0;
+    bool onFigure = false;
+};
+// "≤ 1.02", with a note after it where one is given.
+Goal RatioAtMost(double limit, const std::string& note = "");
+Goal FigureAtMost(double limit, const std::string& text);
+
 struct TableRow {
     std::string what;
     std::string ours;
     std::string floor;
     std::string ratio;
     std::string goal;
+    std::string verdict;  // "met", "**missed**", or "" without a goal
 };
 
-// A row of the two series in the same unit, with their ratio.
+// A row of the two series in the same unit, with their ratio and whether
+// its median meets the goal.
 TableRow CompareRow(const std::string& what, const std::vector<double>& ours, const std::vector<double>& floor,
-                    double scale, const char* unit, int decimals, const std::string& goal, bool paired = true);
+                    double scale, const char* unit, int decimals, const Goal& goal = {}, bool paired = true);
 
 // The rows as one Markdown row each.
 std::string MarkdownRows(const std::vector<TableRow>& rows);
 // The header, then the rows.
 std::string MarkdownTable(const std::string& rows);
+// How many of the rows missed their goals.
+int MissedRows(const std::string& rows);
 
 #endif

@@ -116,18 +116,28 @@ static long TierValue(int tier, const Wanted& want, const FormatAttributes& form
     }
 }
 
+static Wanted WantedOf(const PIXELFORMATDESCRIPTOR& request)
+{
+    return {request.cColorBits, request.cAlphaBits,  request.cDepthBits, request.cStencilBits,
+            request.cAccumBits, request.cAuxBuffers, request.dwFlags};
+}
+
+// Whether the format has every flag the request needs and its pixel type.
+static bool Qualifies(const PIXELFORMATDESCRIPTOR& request, const FormatAttributes& format)
+{
+    DWORD needs = request.dwFlags & requiredFlags;
+    return (format.flags & needs) == needs && format.rgba == (request.iPixelType == PFD_TYPE_RGBA);
+}
+
 int ChooseFormatIndex(const PIXELFORMATDESCRIPTOR& request, int count, const FormatReader& read)
 {
-    Wanted want = {request.cColorBits, request.cAlphaBits,  request.cDepthBits, request.cStencilBits,
-                   request.cAccumBits, request.cAuxBuffers, request.dwFlags};
+    Wanted want = WantedOf(request);
     DWORD needs = request.dwFlags & requiredFlags;
     unsigned needFields =
         (needs & PFD_DOUBLEBUFFER ? kDoubleBufferField : 0u) | (needs & PFD_STEREO ? kStereoField : 0u);
-    bool wantRgba = request.iPixelType == PFD_TYPE_RGBA;
     std::vector<int> running;
     for (int i = 0; i < count; ++i) {
-        const FormatAttributes& format = read(i, needFields);
-        if ((format.flags & needs) == needs && format.rgba == wantRgba)
+        if (Qualifies(request, read(i, needFields)))
             running.push_back(i);
     }
     for (int tier = 0; tier < kTierCount && running.size() > 1; ++tier) {
@@ -152,6 +162,17 @@ int ChooseFormatIndex(const PIXELFORMATDESCRIPTOR& request, const std::vector<Fo
 {
     return ChooseFormatIndex(request, static_cast<int>(formats.size()),
                              [&formats](int index, unsigned) -> const FormatAttributes& { return formats[index]; });
+}
+
+bool IsPerfectFormat(const PIXELFORMATDESCRIPTOR& request, const FormatAttributes& format)
+{
+    Wanted want = WantedOf(request);
+    if (!Qualifies(request, format))
+        return false;
+    for (int tier = 0; tier < kTierCount; ++tier)
+        if (TierValue(tier, want, format) != 0)
+            return false;
+    return true;
 }
 
 static BYTE Byte(int value)

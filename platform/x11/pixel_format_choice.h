@@ -50,6 +50,16 @@ int ChooseFormatIndex(const PIXELFORMATDESCRIPTOR& request, int count, const For
 // The same over formats whose every field is known.
 int ChooseFormatIndex(const PIXELFORMATDESCRIPTOR& request, const std::vector<FormatAttributes>& formats);
 
+// Whether the format, its every field but the shifts known, is as good as
+// any can be for the request: it has the flags the request needs and loses
+// nothing in any tier (exactly the bits asked of every buffer, the colour
+// asked, no multisampling, not slow, the buffering and stereo asked). The
+// first such format is the choice, whatever the others are, so a reader
+// that can find the formats that may be perfect need weigh no other.
+bool IsPerfectFormat(const PIXELFORMATDESCRIPTOR& request, const FormatAttributes& format);
+// The fields IsPerfectFormat reads.
+const unsigned kPerfectionFields = kEveryField & ~(kShiftFields | kSwapField);
+
 // The record DescribePixelFormat gives for a format.
 PIXELFORMATDESCRIPTOR DescribeFormat(const FormatAttributes& format);
 

@@ -259,12 +259,87 @@ static std::vector<int> Candidates(Display* display, const PIXELFORMATDESCRIPTOR
     return candidates.empty() ? all : candidates;
 }
 
+// The configs GLX's chooser finds for these attributes and values, among
+// those of our formats: the buffering, stereo and caveat are any unless
+// given.
+static std::unordered_set<GLXFBConfig> ChosenConfigs(Display* display, std::vector<int> wanted)
+{
+    const int dontCare = static_cast<int>(GLX_DONT_CARE);
+    for (int attribute : {GLX_DOUBLEBUFFER, GLX_STEREO, GLX_CONFIG_CAVEAT}) {
+        bool given = false;
+        for (size_t at = 0; at < wanted.size(); at += 2)
+            given |= wanted[at] == attribute;
+        if (!given)
+            wanted.insert(wanted.end(), {attribute, dontCare});
+    }
+    wanted.insert(wanted.end(), {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,
+                                 GLX_RGBA_BIT, GLX_TRANSPARENT_TYPE, dontCare, GLX_LEVEL, 0, None});
+    int count = 0;
+    GLXFBConfig* chosen = glXChooseFBConfig(display, X11ScreenNumber(), wanted.data(), &count);
+    std::unordered_set<GLXFBConfig> configs(chosen, chosen + count);
+    if (chosen)
+        XFree(chosen);
+    return configs;
+}
+
+// The formats that may be perfect for the request (IsPerfectFormat), in our
+// order, found by GLX's chooser alone: each of its calls goes over the
+// configs the library already has, where reading a single attribute costs
+// a call of its own (and with libglvnd a getpid). A perfect format has the
+// buffering and stereo asked, a caveat that is not slow and at least the
+// bits asked of every buffer; the chooser takes sizes as minimums, so one
+// with more than asked, with multisampling or with accumulation not asked
+// for is then among the configs with at least one bit more, a sample
+// buffer or accumulation, and is taken out. What is left holds every
+// perfect format, and the caller reads and weighs each of them. None where
+// the request asks for accumulation, a sum of four sizes that no minimum
+// can pin down.
+static std::vector<int> MaybePerfectFormats(Display* display, const PIXELFORMATDESCRIPTOR& request)
+{
+    std::vector<int> found;
+    if (request.cAccumBits > 0)
+        return found;
+    int doubled = request.dwFlags & PFD_DOUBLEBUFFER ? True : False;
+    int stereo = request.dwFlags & PFD_STEREO ? True : False;
+    const int sizes[][2] = {{GLX_ALPHA_SIZE, request.cAlphaBits},
+                            {GLX_DEPTH_SIZE, request.cDepthBits},
+                            {GLX_STENCIL_SIZE, request.cStencilBits},
+                            {GLX_AUX_BUFFERS, request.cAuxBuffers}};
+    std::unordered_set<GLXFBConfig> maybe;
+    for (int caveat : {GLX_NONE, GLX_NON_CONFORMANT_CONFIG}) {
+        std::unordered_set<GLXFBConfig> some = ChosenConfigs(
+            display, {GLX_DOUBLEBUFFER, doubled, GLX_STEREO, stereo, GLX_CONFIG_CAVEAT, caveat, sizes[0][0],
+                      sizes[0][1], sizes[1][0], sizes[1][1], sizes[2][0], sizes[2][1], sizes[3][0], sizes[3][1]});
+        maybe.insert(some.begin(), some.end());
+    }
+    std::vector<std::unordered_set<GLXFBConfig>> beyond;
+    for (const auto& size : sizes)
+        beyond.push_back(ChosenConfigs(display, {size[0], size[1] + 1}));
+    // An accumulation buffer has red bits where it has any; a format with
+    // the others alone is left in, and found imperfect by the caller.
+    for (int attribute : {GLX_SAMPLE_BUFFERS, GLX_ACCUM_RED_SIZE})
+        beyond.push_back(ChosenConfigs(display, {attribute, 1}));
+    const std::vector<PixelFormat>& formats = wgl.formats;
+    for (size_t i = 0; i < formats.size(); ++i) {
+        GLXFBConfig config = formats[i].config;
+        bool out = !maybe.count(config);
+        for (size_t set = 0; set < beyond.size() && !out; ++set)
+            out = beyond[set].count(config) != 0;
+        if (!out)
+            found.push_back(static_cast<int>(i));
+    }
+    return found;
+}
+
 int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request)
 {
     Display* display = X11Connection();
     if (!display || !X11IsLiveDc(dc) || !request || FaultInjected("ChoosePixelFormat"))
         return 0;
     std::vector<PixelFormat>& formats = Formats(display);
+    for (int i : MaybePerfectFormats(display, *request))
+        if (IsPerfectFormat(*request, ReadFields(display, &formats[static_cast<size_t>(i)], kPerfectionFields)))
+            return i + 1;
     std::vector<int> candidates = Candidates(display, *request);
     int chosen = ChooseFormatIndex(*request, static_cast<int>(candidates.size()),
                                    [&](int index, unsigned fields) -> const FormatAttributes& {

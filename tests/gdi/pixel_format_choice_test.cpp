@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 const DWORD kWindowGl = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
@@ -122,6 +124,60 @@ TEST(ChooseFormatIndex, AColourIndexRequestFindsNoRgbaFormat)
     PIXELFORMATDESCRIPTOR request = Request({"", kDouble, 8, 0, 0, 0, 0, 0});
     request.iPixelType = PFD_TYPE_COLORINDEX;
     EXPECT_EQ(ChooseFormatIndex(request, kFormats), 0);
+}
+
+// A format that loses nothing in any tier is the choice wherever it is the
+// first such: where one exists, the choice is the first of them, and the
+// rows whose closest format differs in something have none.
+TEST(IsPerfectFormat, TheFirstPerfectFormatIsTheChoice)
+{
+    std::string withoutOne;
+    for (const ChoiceRow& row : kRows) {
+        SCOPED_TRACE(row.what);
+        int first = 0;
+        for (size_t i = 0; i < kFormats.size() && !first; ++i)
+            if (IsPerfectFormat(Request(row), kFormats[i]))
+                first = static_cast<int>(i) + 1;
+        if (first)
+            EXPECT_EQ(first, row.expected);
+        else
+            withoutOne += std::string(row.what) + "; ";
+    }
+    EXPECT_EQ(withoutOne, "depth 20: the least excess above; depth 28: a shortfall loses to an excess; "
+                          "stencil 16: too few bits beat none; stencil only; 16 bits of colour; "
+                          "24 bits of colour: 8 per channel; accumulation asked: the slow format; "
+                          "GDI drawing: no such format; bitmaps: no such format; ");
+}
+
+// Any one thing other than asked makes a format imperfect.
+TEST(IsPerfectFormat, AnyDifferenceFromTheRequestIsAFlaw)
+{
+    const PIXELFORMATDESCRIPTOR request = Request({"", kDouble, 32, 0, 24, 8, 0, 0});
+    const FormatAttributes perfect = Format(kDouble, 32, 24, 0, 24, 8);
+    ASSERT_TRUE(IsPerfectFormat(request, perfect));
+    const struct {
+        const char* what;
+        void (*change)(FormatAttributes*);
+    } flaws[] = {
+        {"more depth", [](FormatAttributes* f) { f->depthBits = 32; }},
+        {"less depth", [](FormatAttributes* f) { f->depthBits = 16; }},
+        {"no stencil", [](FormatAttributes* f) { f->stencilBits = 0; }},
+        {"alpha not asked", [](FormatAttributes* f) { f->alphaBits = 8; }},
+        {"an auxiliary buffer", [](FormatAttributes* f) { f->auxBuffers = 1; }},
+        {"accumulation not asked", [](FormatAttributes* f) { f->accumRedBits = 16; }},
+        {"multisampled", [](FormatAttributes* f) { f->samples = 4; }},
+        {"slow", [](FormatAttributes* f) { f->slow = true; }},
+        {"single buffered", [](FormatAttributes* f) { f->flags = kWindowGl; }},
+        {"stereo", [](FormatAttributes* f) { f->flags |= PFD_STEREO; }},
+        {"16 bits per pixel", [](FormatAttributes* f) { f->colorBits = 16; }},
+        {"10 bits a channel", [](FormatAttributes* f) { f->redBits = f->greenBits = f->blueBits = 10; }},
+        {"colour index", [](FormatAttributes* f) { f->rgba = false; }},
+    };
+    for (const auto& flaw : flaws) {
+        FormatAttributes format = perfect;
+        flaw.change(&format);
+        EXPECT_FALSE(IsPerfectFormat(request, format)) << flaw.what;
+    }
 }
 
 TEST(DescribeFormat, FillsTheRecordAndMarksASlowFormatGeneric)

@@ -183,6 +183,38 @@ std::vector<GlxFormat> ReadEveryFormat(Display* display)
     return formats;
 }
 
+// Requests of every kind the choice tells apart.
+struct ChoiceRow {
+    DWORD flags;
+    int colorBits, alphaBits, depthBits, stencilBits, accumBits;
+};
+const DWORD kWindowGl = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+const DWORD kDoubled = kWindowGl | PFD_DOUBLEBUFFER;
+const ChoiceRow kChoiceRows[] = {
+    {kDoubled, 32, 0, 0, 0, 0},  {kDoubled, 32, 0, 24, 8, 0},  {kDoubled, 32, 0, 16, 0, 0},
+    {kDoubled, 24, 0, 24, 0, 0}, {kDoubled, 16, 0, 16, 0, 0},  {kDoubled, 32, 0, 0, 8, 0},
+    {kDoubled, 32, 8, 0, 0, 0},  {kDoubled, 32, 8, 24, 8, 0},  {kDoubled, 32, 0, 24, 8, 64},
+    {kDoubled, 0, 0, 0, 0, 0},   {kDoubled, 30, 0, 0, 0, 0},   {kDoubled, 8, 0, 32, 0, 0},
+    {kWindowGl, 32, 0, 0, 0, 0}, {kWindowGl, 32, 0, 24, 8, 0}, {kDoubled | PFD_STEREO, 32, 0, 0, 0, 0},
+    {0, 32, 0, 0, 0, 0},
+};
+
+PIXELFORMATDESCRIPTOR RowRequest(const ChoiceRow& row)
+{
+    PIXELFORMATDESCRIPTOR request = Request(row.colorBits, row.depthBits, row.stencilBits);
+    request.dwFlags = row.flags;
+    request.cAlphaBits = static_cast<BYTE>(row.alphaBits);
+    request.cAccumBits = static_cast<BYTE>(row.accumBits);
+    return request;
+}
+
+std::string RowName(const ChoiceRow& row)
+{
+    return (testing::Message() << std::hex << row.flags << std::dec << " " << row.colorBits << "/" << row.alphaBits
+                               << "/" << row.depthBits << "/" << row.stencilBits << "/" << row.accumBits)
+        .GetString();
+}
+
 PIXELFORMATDESCRIPTOR WithoutShifts(PIXELFORMATDESCRIPTOR pfd)
 {
     pfd.cRedShift = pfd.cGreenShift = pfd.cBlueShift = pfd.cAlphaShift = 0;
@@ -202,29 +234,30 @@ TEST_F(WglTest, EveryFormatIsDescribedAndChosenFromWhatGlxSays)
         ASSERT_EQ(std::memcmp(&described, &expected, sizeof described), 0);
     }
 
-    struct ChoiceRow {
-        DWORD flags;
-        int colorBits, alphaBits, depthBits, stencilBits, accumBits;
-    };
-    const DWORD windowGl = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
-    const DWORD doubled = windowGl | PFD_DOUBLEBUFFER;
-    const ChoiceRow rows[] = {
-        {doubled, 32, 0, 0, 0, 0},  {doubled, 32, 0, 24, 8, 0},  {doubled, 32, 0, 16, 0, 0},
-        {doubled, 24, 0, 24, 0, 0}, {doubled, 16, 0, 16, 0, 0},  {doubled, 32, 0, 0, 8, 0},
-        {doubled, 32, 8, 0, 0, 0},  {doubled, 32, 8, 24, 8, 0},  {doubled, 32, 0, 24, 8, 64},
-        {doubled, 0, 0, 0, 0, 0},   {doubled, 30, 0, 0, 0, 0},   {doubled, 8, 0, 32, 0, 0},
-        {windowGl, 32, 0, 0, 0, 0}, {windowGl, 32, 0, 24, 8, 0}, {doubled | PFD_STEREO, 32, 0, 0, 0, 0},
-        {0, 32, 0, 0, 0, 0},
-    };
-    for (const ChoiceRow& row : rows) {
-        SCOPED_TRACE(testing::Message() << std::hex << row.flags << std::dec << " " << row.colorBits << "/"
-                                        << row.alphaBits << "/" << row.depthBits << "/" << row.stencilBits << "/"
-                                        << row.accumBits);
-        PIXELFORMATDESCRIPTOR request = Request(row.colorBits, row.depthBits, row.stencilBits);
-        request.dwFlags = row.flags;
-        request.cAlphaBits = static_cast<BYTE>(row.alphaBits);
-        request.cAccumBits = static_cast<BYTE>(row.accumBits);
+    for (const ChoiceRow& row : kChoiceRows) {
+        SCOPED_TRACE(RowName(row));
+        PIXELFORMATDESCRIPTOR request = RowRequest(row);
         EXPECT_EQ(ChoosePixelFormat(dc, &request), ChooseFormatIndex(request, formats));
+    }
+}
+
+// A choice first asks GLX's chooser for the formats that may be perfect,
+// and reads the attributes of those alone: choices made before any format
+// is described, from what GLX's chooser says, are those of weighing every
+// format as GLX describes it.
+TEST_F(WglTest, ChoicesBeforeAnyFormatIsReadAreThoseOfTheWholeScoring)
+{
+    std::vector<int> chosen;
+    for (const ChoiceRow& row : kChoiceRows) {
+        PIXELFORMATDESCRIPTOR request = RowRequest(row);
+        chosen.push_back(ChoosePixelFormat(dc, &request));
+    }
+    std::vector<FormatAttributes> formats;
+    for (const GlxFormat& format : ReadEveryFormat(X11Connection()))
+        formats.push_back(format.attributes);
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        SCOPED_TRACE(RowName(kChoiceRows[i]));
+        EXPECT_EQ(chosen[i], ChooseFormatIndex(RowRequest(kChoiceRows[i]), formats));
     }
 }
 
