@@ -9,7 +9,7 @@
 // brackets for the process; Xlib's error handler is process-wide too.
 #include "platform/x11/connection.h"
 
-#include "platform/x11/close_signals.h"
+#include "platform/win32/close_signals.h"
 #include "platform/x11/request_names.h"
 
 #include <X11/XKBlib.h>
@@ -380,10 +380,10 @@ static void WaitReadable(Display* display, int timeoutMs, bool wakeOnSignal)
     // for there.
     if (XEventsQueued(display, QueuedAfterFlush) > queued || connection.lost)
         return;
-    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {X11CloseSignalFd(), POLLIN, 0}};
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {CloseSignalFd(), POLLIN, 0}};
     // A signal already seen is not waited for again: it waits for a window
     // to close, and its pipe stays readable until then.
-    bool signals = wakeOnSignal && fds[1].fd >= 0 && !X11CloseSignalPending();
+    bool signals = wakeOnSignal && fds[1].fd >= 0 && !CloseSignalPending();
     poll(fds, signals ? 2 : 1, timeoutMs);
 }
 

@@ -2,7 +2,7 @@
 // icon of the type and an OK button. While it is up the program's own
 // windows go on getting their paint and other messages, but not input.
 #include "platform/faults/faults.h"
-#include "platform/x11/close_signals.h"
+#include "platform/win32/close_signals.h"
 #include "platform/x11/registry.h"
 #include "platform/x11/screen.h"
 #include "platform/x11/stand_in_context.h"
@@ -382,7 +382,7 @@ static bool IsInput(UINT message)
 // window stays, ends here.
 static void CloseOnSignal(MessageBoxRecord* box)
 {
-    X11TakeCloseSignal();
+    TakeCloseSignal();
     for (const auto& window : X11AllWindows()) {
         if (!window->destroyed) {
             X11SendMessage(window.get(), WM_CLOSE, 0, 0);
@@ -402,7 +402,7 @@ static bool RunModalLoop(MessageBoxRecord* box)
     bool quit = false;
     X11SetModalHandler(OnEvent, box);
     while (!box->done && !quit) {
-        if (X11CloseSignalPending()) {
+        if (CloseSignalPending()) {
             CloseOnSignal(box);
             continue;
         }

@@ -1,7 +1,7 @@
 // USER32's message queue: X events become window messages as they are
 // read, WM_PAINT is made when nothing else waits and a window's update
 // region is not empty, and the quit request comes once the queue is drained.
-#include "platform/x11/close_signals.h"
+#include "platform/win32/close_signals.h"
 #include "platform/x11/keymap.h"
 #include "platform/x11/registry.h"
 #include "platform/x11/screen.h"
@@ -184,11 +184,11 @@ static void TakeInEvents()
 // loop that follows it.
 static void DeliverCloseSignal()
 {
-    if (!X11CloseSignalPending())
+    if (!CloseSignalPending())
         return;
     for (const auto& window : X11AllWindows()) {
         if (!window->destroyed && (window->style & WS_VISIBLE)) {
-            X11TakeCloseSignal();
+            TakeCloseSignal();
             Post(window.get(), WM_CLOSE, 0, 0);
             return;
         }

@@ -2,7 +2,7 @@
 // The pixel formats are the GLX framebuffer configs that can draw to a
 // window, numbered from 1 in the server's order.
 #include "platform/faults/faults.h"
-#include "platform/x11/pixel_format_choice.h"
+#include "platform/win32/pixel_format_choice.h"
 #include "platform/x11/registry.h"
 
 #include <GL/glx.h>

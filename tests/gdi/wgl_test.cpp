@@ -5,7 +5,7 @@
 
 #include "tests/gdi/xvfb_environment.h"
 
-#include "platform/x11/pixel_format_choice.h"
+#include "platform/win32/pixel_format_choice.h"
 #include "platform/x11/registry.h"
 
 #include <GL/gl.h>

@@ -5,8 +5,9 @@
 // graph has no circle, and neither has the call graph, since a file calls
 // only what the headers it includes declare. From outside the layer a file
 // may include the Win32 subset and the fault hooks only: never the
-// program's headers. The BMP loader, which runs on every platform, includes
-// nothing of the layer.
+// program's headers. The Win32 rules (platform/win32) include nothing of X
+// or of the X backend. The BMP loader, which runs on every platform,
+// includes nothing of the layer.
 //
 // The Win32 functions are the exception: declared outside the layer
 // (platform/win32.h), any file may call them as the program does. A Win32
@@ -170,6 +171,27 @@ TEST(Layers, EveryIncludePointsDown)
                     EXPECT_LT(other->second, own->second)
                         << where << (other->second == own->second ? ": sideways, in its own row" : ": upwards");
             }
+        }
+    }
+}
+
+// The Win32 rules hold whatever the window system: they include no header
+// of X, GLX or the X backend, so they build and run without them.
+TEST(Layers, TheWin32RulesIncludeNothingOfX)
+{
+    const fs::path x11 = fs::weakly_canonical(platform / "x11");
+    std::vector<fs::path> files = SourcesIn(platform / "win32");
+    ASSERT_FALSE(files.empty());
+    const std::regex xHeader(R"(^(X11/|GL/glx|xcb/|EGL/))");
+    for (const fs::path& file : files) {
+        for (const Include& include : Includes(file)) {
+            std::string where = NameOf(file) + file.extension().string() + ":" + std::to_string(include.line) +
+                                " includes " + (include.quoted ? "\"" : "<") + include.name +
+                                (include.quoted ? "\"" : ">");
+            if (include.quoted)
+                EXPECT_NE(Resolve(file, include.name).parent_path(), x11) << where << ", a file of the X backend";
+            else
+                EXPECT_FALSE(std::regex_search(include.name, xHeader)) << where << ", a header of X";
         }
     }
 }
