@@ -2,11 +2,9 @@
 // read, WM_PAINT is made when nothing else waits and a window's update
 // region is not empty, and the quit request comes once the queue is drained.
 #include "platform/win32/close_signals.h"
-#include "platform/x11/keymap.h"
+#include "platform/x11/keyboard.h"
 #include "platform/x11/registry.h"
 #include "platform/x11/screen.h"
-
-#include <X11/XKBlib.h>
 
 #include <bitset>
 #include <cstdint>
@@ -40,25 +38,10 @@ static void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     messageQueue.queue.push_back(msg);
 }
 
-// The keysym the key gives in the event's group with these modifiers only:
-// the key's own level, whatever else is held or locked.
-static KeySym KeysymAtLevel(const XKeyEvent* event, unsigned int modifiers)
-{
-    KeySym keysym = NoSymbol;
-    unsigned int consumed = 0;
-    unsigned int state = XkbBuildCoreState(modifiers, XkbGroupForCoreState(event->state));
-    XkbLookupKeySym(event->display, static_cast<KeyCode>(event->keycode), state, &consumed, &keysym);
-    return keysym;
-}
-
 static void TranslateKey(HWND window, const XKeyEvent* event)
 {
     bool press = event->type == KeyPress;
-    // The code belongs to the physical key in the active layout: Shift,
-    // Ctrl and Caps Lock never change it.
-    KeyOnLayout key = {X11KeyName(event->display, event->keycode), KeysymAtLevel(event, 0),
-                       KeysymAtLevel(event, ShiftMask)};
-    int virtualKey = VirtualKeyFromKey(key, event->state & X11NumLockMask());
+    int virtualKey = X11VirtualKeyOf(event);
     if (!virtualKey)
         return;
     unsigned int keycode = event->keycode & 0xFF;

@@ -3,6 +3,7 @@
 // HWND, the X window being the client area; the frame, if any, is the
 // window manager's.
 #include "platform/faults/faults.h"
+#include "platform/x11/keyboard.h"
 #include "platform/x11/registry.h"
 #include "platform/x11/screen.h"
 #include "platform/x11/wm_hints.h"
