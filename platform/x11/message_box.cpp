@@ -3,7 +3,7 @@
 // windows go on getting their paint and other messages, but not input.
 #include "platform/faults/faults.h"
 #include "platform/win32/close_signals.h"
-#include "platform/x11/registry.h"
+#include "platform/x11/x_windows.h"
 #include "platform/x11/screen.h"
 #include "platform/x11/stand_in_context.h"
 #include "platform/x11/wm_hints.h"
@@ -383,9 +383,9 @@ static bool IsInput(UINT message)
 static void CloseOnSignal(MessageBoxRecord* box)
 {
     TakeCloseSignal();
-    for (const auto& window : X11AllWindows()) {
+    for (const auto& window : EveryWindow()) {
         if (!window->destroyed) {
-            X11SendMessage(window.get(), WM_CLOSE, 0, 0);
+            SendToWindow(window.get(), WM_CLOSE, 0, 0);
             break;
         }
     }
@@ -462,8 +462,8 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     // Xlib's screen size is the one the connection was opened with.
     box.screenWidth = GetSystemMetrics(SM_CXSCREEN);
     box.screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    HWND live = X11LiveWindow(owner);
-    box.owner = live ? live->xid : None;
+    HWND live = LiveWindow(owner);
+    box.owner = live ? live->backend->xid : None;
     int revert;
     XGetInputFocus(display, &box.previousFocus, &revert);
 

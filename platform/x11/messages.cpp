@@ -3,7 +3,7 @@
 // region is not empty, and the quit request comes once the queue is drained.
 #include "platform/win32/close_signals.h"
 #include "platform/x11/keyboard.h"
-#include "platform/x11/registry.h"
+#include "platform/x11/x_windows.h"
 #include "platform/x11/screen.h"
 
 #include <bitset>
@@ -106,8 +106,8 @@ static void TranslateEvent(const XEvent* event)
     case DestroyNotify:
         // Another client destroyed it: the window ends as if DestroyWindow
         // had been called, WM_DESTROY included.
-        if (event->xdestroywindow.window == window->xid && !window->destroying) {
-            X11NoteWindowGone(window->xid);
+        if (event->xdestroywindow.window == window->backend->xid && !window->destroying) {
+            X11NoteWindowGone(window->backend->xid);
             X11EndWindow(window, false);
         }
         break;
@@ -154,7 +154,7 @@ static void TakeInEvents()
     // the connection's windows have gone with it, each as if destroyed,
     // WM_DESTROY and the program's shutdown included.
     if (X11ConnectionLost()) {
-        const auto& windows = X11AllWindows();
+        const auto& windows = EveryWindow();
         for (size_t i = 0; i < windows.size(); ++i) {
             if (!windows[i]->destroyed && !windows[i]->destroying)
                 X11EndWindow(windows[i].get(), false);
@@ -169,7 +169,7 @@ static void DeliverCloseSignal()
 {
     if (!CloseSignalPending())
         return;
-    for (const auto& window : X11AllWindows()) {
+    for (const auto& window : EveryWindow()) {
         if (!window->destroyed && (window->style & WS_VISIBLE)) {
             TakeCloseSignal();
             Post(window.get(), WM_CLOSE, 0, 0);
@@ -191,7 +191,7 @@ static bool TakeQueued(MSG* msg, HWND filter, UINT first, UINT last, bool remove
 {
     auto& queue = messageQueue.queue;
     for (auto queued = queue.begin(); queued != queue.end();) {
-        if (queued->hwnd && !X11LiveWindow(queued->hwnd)) {
+        if (queued->hwnd && !LiveWindow(queued->hwnd)) {
             queued = queue.erase(queued);
             continue;
         }
@@ -226,7 +226,7 @@ static bool NextMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remov
             messageQueue.quitPosted = false;
         return true;
     }
-    for (const auto& window : X11AllWindows()) {
+    for (const auto& window : EveryWindow()) {
         if (!window->destroyed && window->needsPaint && Matches(window.get(), WM_PAINT, filter, first, last)) {
             // Taking a paint message does not validate; BeginPaint does.
             msg->hwnd = window.get();
@@ -278,7 +278,7 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg)
 {
     if (!msg)
         return 0;
-    return X11SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    return SendToWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 void WINAPI PostQuitMessage(int exitCode)

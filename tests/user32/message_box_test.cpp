@@ -7,7 +7,7 @@
 
 #include "tests/support/polling.h"
 #include "platform/win32/close_signals.h"
-#include "platform/x11/registry.h"
+#include "platform/x11/x_windows.h"
 #include "tests/support/xclient.h"
 #include "tests/user32/x_test_display.h"
 
@@ -476,7 +476,7 @@ TEST_P(MessageBoxSignal, EndsTheBox)
                 return 101;
         }
         int result = MessageBoxA(nullptr, text, caption, MB_OK);
-        bool kept = X11LiveWindow(window) != nullptr;
+        bool kept = LiveWindow(window) != nullptr;
         if (kept != (behind == WindowBehind::kKeptOnClose))
             return 102;
         return result;
