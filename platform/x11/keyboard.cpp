@@ -44,11 +44,6 @@ void X11KeyboardMappingChanged(const XMappingEvent* event)
     X11PrepareKeyboard(event->display);
 }
 
-unsigned int X11AltMask()
-{
-    return keyboard.altMask;
-}
-
 // The physical key's XKB name ("AE01"), read once per keyboard mapping for
 // every key; empty when the server has none.
 static const char* KeyName(Display* display, unsigned int keycode)
@@ -81,9 +76,16 @@ static KeySym KeysymAtLevel(const XKeyEvent* event, unsigned int modifiers)
     return keysym;
 }
 
-int X11VirtualKeyOf(const XKeyEvent* event)
+bool X11KeyStrokeOf(const XKeyEvent* event, KeyStroke* stroke)
 {
     KeyOnLayout key = {KeyName(event->display, event->keycode), KeysymAtLevel(event, 0),
                        KeysymAtLevel(event, ShiftMask)};
-    return VirtualKeyFromKey(key, event->state & keyboard.numLockMask);
+    int virtualKey = VirtualKeyFromKey(key, event->state & keyboard.numLockMask);
+    if (!virtualKey)
+        return false;
+    // X's keycodes are the scan codes moved up by 8. The state is the one
+    // before this event.
+    *stroke = {virtualKey, (event->keycode - 8) & 0xFF, event->type == KeyPress, (event->state & keyboard.altMask) != 0,
+               (event->state & ControlMask) != 0};
+    return true;
 }

@@ -5,15 +5,15 @@
 #ifndef TEXFILTER_PLATFORM_X11_KEYBOARD_H
 #define TEXFILTER_PLATFORM_X11_KEYBOARD_H
 
+#include "platform/win32/message_queue.h"
 #include "platform/x11/connection.h"
 
 void X11PrepareKeyboard(Display* display);
 void X11KeyboardMappingChanged(const XMappingEvent* event);
-unsigned int X11AltMask();
 
-// The virtual-key code Win32 gives the key of this event: that of the
-// physical key in the active layout, which Shift, Ctrl and Caps Lock never
-// change, the keypad's following NumLock; 0 for a key without one.
-int X11VirtualKeyOf(const XKeyEvent* event);
+// The stroke a key event is: its virtual-key code is that of the physical
+// key in the active layout, which Shift, Ctrl and Caps Lock never change,
+// the keypad's following NumLock. False for a key without a code.
+bool X11KeyStrokeOf(const XKeyEvent* event, KeyStroke* stroke);
 
 #endif

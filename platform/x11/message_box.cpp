@@ -3,6 +3,7 @@
 // windows go on getting their paint and other messages, but not input.
 #include "platform/faults/faults.h"
 #include "platform/win32/close_signals.h"
+#include "platform/x11/events.h"
 #include "platform/x11/x_windows.h"
 #include "platform/x11/screen.h"
 #include "platform/x11/stand_in_context.h"

@@ -1,14 +1,8 @@
 // The X windows of our windows: their parts, the lookup by X window id,
-// mapping, focus, replacement and the end of a window, and the handler of
-// events for X windows that are not ours.
+// mapping, focus, replacement and the end of a window.
 #include "platform/x11/x_windows.h"
 
 #include "platform/x11/wm_hints.h"
-
-static struct {
-    X11EventHandler modalHandler;
-    void* modalContext;
-} windows;
 
 static void FreeWindowBackend(WindowBackend* part)
 {
@@ -130,16 +124,4 @@ int X11ReplaceWindowVisual(HWND window, Visual* visual, int depth)
         XFreeColormap(display, oldColormap);
     X11EndTrapUnchecked();
     return 1;
-}
-
-void X11SetModalHandler(X11EventHandler handler, void* context)
-{
-    windows.modalHandler = handler;
-    windows.modalContext = context;
-}
-
-void X11ForeignEvent(const XEvent* event)
-{
-    if (windows.modalHandler)
-        windows.modalHandler(event, windows.modalContext);
 }

@@ -1,8 +1,7 @@
 // The X window behind each window of ours: the backend's part of its
 // record, the lookup from an X window id, the drawable a device context
 // draws on, and what keeps a window's record and its X window in step:
-// mapping, focus, replacement and the end of a window. Events for X windows
-// that are not ours go to a message box's handler while one is up.
+// mapping, focus, replacement and the end of a window.
 #ifndef TEXFILTER_PLATFORM_X11_X_WINDOWS_H
 #define TEXFILTER_PLATFORM_X11_X_WINDOWS_H
 
@@ -43,12 +42,5 @@ int X11FocusWindow(Display* display, HWND window);
 // SetPixelFormat needs it because X fixes a window's visual at creation,
 // while Win32 sets the pixel format afterwards. 1 on success.
 int X11ReplaceWindowVisual(HWND window, Visual* visual, int depth);
-
-// While a message box is up, events for X windows that are not ours (the
-// box and its button) go to its handler. A null handler ends that.
-typedef void (*X11EventHandler)(const XEvent* event, void* context);
-void X11SetModalHandler(X11EventHandler handler, void* context);
-// Hands an event for an X window that is not ours to that handler, if any.
-void X11ForeignEvent(const XEvent* event);
 
 #endif
