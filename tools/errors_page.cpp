@@ -90,6 +90,22 @@ std::string AngleCsv(const std::vector<AngleSweep>& sweeps)
 
 namespace {
 
+// "1 pixel", "2 pixels".
+std::string Count(long count, const char* thing)
+{
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+// "a", "a and b", "a, b and c"; or joined by another mark, the last too.
+std::string Joined(const std::vector<std::string>& items, const char* mark = ", ")
+{
+    std::string joined;
+    bool comma = std::string(mark) == ", ";
+    for (size_t n = 0; n < items.size(); ++n)
+        joined += (n == 0 ? "" : n + 1 == items.size() && comma ? " and " : mark) + items[n];
+    return joined;
+}
+
 // The mean errors as the tables show them, so that the words and the tables
 // never disagree by a rounding.
 double Shown(const FilterError& e, bool lanczos)
@@ -146,15 +162,9 @@ std::string Rankings(const ReferenceReport& report)
             (Order(report, a, b, false) == Order(report, a, b, true) ? agree : differ).push_back(pair);
         }
     }
-    auto list = [](const std::vector<std::string>& pairs) {
-        std::string joined;
-        for (size_t n = 0; n < pairs.size(); ++n)
-            joined += (n == 0 ? "" : n + 1 == pairs.size() ? " and " : ", ") + std::string("") + pairs[n];
-        return joined;
-    };
     if (differ.empty())
         return text + "Both references put every pair of filters in the same order.\n";
-    return text + "Both references order " + list(agree) + " alike; they disagree on " + list(differ) + ".\n";
+    return text + "Both references order " + Joined(agree) + " alike; they disagree on " + Joined(differ) + ".\n";
 }
 
 std::string TexelsLine(const ReferenceReport& r)
@@ -204,12 +214,19 @@ std::string OtherDriver(const Page& page)
                            : "do not come out the same (their digests differ).")
         << "\n\n";
     for (size_t n = 0; n < page.otherViews.size() && n < page.views.size(); ++n) {
-        const ReferenceReport& other = page.otherViews[n].report;
+        const PageView& view = page.otherViews[n];
         const ReferenceReport& mine = page.views[n].report;
-        out << "### " << page.otherViews[n].title << "\n\n" << ErrorTable(other) << "\n";
-        std::vector<std::string> same, changed;
+        out << "### " << view.title << "\n\n" << ErrorTable(view.report) << "\n";
+        std::vector<std::string> frames, same, changed;
+        for (int mode = 0; mode < filterCount && mode < static_cast<int>(view.changes.size()); ++mode) {
+            const FrameChange& change = view.changes[mode];
+            frames.push_back(std::string(FilterName(mode)) + "'s " +
+                             (change.pixels == 0 ? "is the same to the pixel"
+                                                 : "differs in " + Count(change.pixels, "pixel") + ", by up to " +
+                                                       Count(change.most, "level")));
+        }
         for (int mode = 0; mode < filterCount; ++mode) {
-            const FilterError* a = FindError(other, FilterName(mode));
+            const FilterError* a = FindError(view.report, FilterName(mode));
             const FilterError* b = FindError(mine, FilterName(mode));
             if (!a || !b)
                 continue;
@@ -217,22 +234,20 @@ std::string OtherDriver(const Page& page)
                 Fixed(a->lanczos.meanError) == Fixed(b->lanczos.meanError))
                 same.push_back(FilterName(mode));
             else
-                changed.push_back(std::string(FilterName(mode)) + " (box " + Fixed(a->box.meanError) + " against " +
-                                  Fixed(b->box.meanError) + ", Lanczos " + Fixed(a->lanczos.meanError) + " against " +
-                                  Fixed(b->lanczos.meanError) + ")");
+                changed.push_back(std::string(FilterName(mode)) + " (" + Fixed(a->box.meanError) + " against " +
+                                  Fixed(b->box.meanError) + " by the box, " + Fixed(a->lanczos.meanError) +
+                                  " against " + Fixed(b->lanczos.meanError) + " by Lanczos)");
         }
-        out << "Against " << measured << ": ";
-        if (!same.empty()) {
-            for (size_t k = 0; k < same.size(); ++k)
-                out << (k == 0 ? "" : k + 1 == same.size() ? " and " : ", ") << same[k];
-            out << (same.size() == 1 ? " comes" : " come") << " out the same to the hundredth";
-            out << (changed.empty() ? ".\n\n" : "; ");
-        }
-        for (size_t k = 0; k < changed.size(); ++k)
-            out << (k == 0 ? "" : k + 1 == changed.size() ? " and " : ", ") << changed[k];
+        if (!frames.empty())
+            out << "Against " << measured << "'s frames of the view: " << Joined(frames, "; ") << ". ";
+        out << "In the tables, ";
+        if (!same.empty())
+            out << Joined(same) << (same.size() == 1 ? " comes" : " come") << " out the same to the hundredth"
+                << (changed.empty() ? "" : "; ");
         if (!changed.empty())
-            out << (changed.size() == 1 ? " differs" : " differ") << " (" << page.otherDriver << " first).\n\n";
-        out << Rankings(other) << "\n";
+            out << Joined(changed) << (changed.size() == 1 ? " does" : " do") << " not (" << page.otherDriver
+                << " first)";
+        out << ".\n\n" << Rankings(view.report) << "\n";
     }
     return out.str();
 }

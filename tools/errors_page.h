@@ -8,11 +8,18 @@
 #include <string>
 #include <vector>
 
+// How a second driver's frame of a filter differs from the first driver's.
+struct FrameChange {
+    long pixels = 0;  // with any channel different
+    int most = 0;     // the largest difference of a channel
+};
+
 // A view with its own section.
 struct PageView {
     std::string title;  // "First frame: no key pressed"
     ReferenceReport report;
-    std::vector<std::string> files;  // its pictures
+    std::vector<std::string> files;    // its pictures
+    std::vector<FrameChange> changes;  // by filter, for a second driver's view
 };
 
 // Views one step of angle apart.

@@ -33,10 +33,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace {
 
@@ -161,11 +163,13 @@ int RunReference(std::vector<std::string> args, const std::vector<std::string>& 
     return 1;
 }
 
-int Measure(const View& view, const std::string& keys, Measured* measured)
+// One view with the references and frames saved in the work directory's
+// folder of this name.
+int Measure(const std::string& name, const std::string& keys, const std::vector<std::string>& env, Measured* measured)
 {
-    std::string dir = run.workDir + "/" + view.name;
+    std::string dir = run.workDir + "/" + name;
     std::vector<ReferenceReport> reports;
-    if (mkdir(dir.c_str(), 0755) != 0 || !RunReference({"--keys", keys, "--save", dir}, run.env, 1, &reports))
+    if (mkdir(dir.c_str(), 0755) != 0 || !RunReference({"--keys", keys, "--save", dir}, env, 1, &reports))
         return 0;
     measured->report = reports[0];
     if (!ReadPng(dir + "/reference-box.png", &measured->references[0]) ||
@@ -292,6 +296,19 @@ RgbPicture Sheet(const Measured& tilted, const std::vector<RgbPicture>& pairs)
     return MakeContactSheet(heading, rows);
 }
 
+FrameChange Change(const RgbPicture& from, const RgbPicture& to)
+{
+    FrameChange change;
+    for (size_t p = 0; p + 2 < from.rgb.size() && p + 2 < to.rgb.size(); p += 3) {
+        int most = 0;
+        for (int c = 0; c < 3; ++c)
+            most = std::max(most, std::abs(from.rgb[p + c] - to.rgb[p + c]));
+        change.pixels += most > 0;
+        change.most = std::max(change.most, most);
+    }
+    return change;
+}
+
 std::string Repeated(const char* key, int count)
 {
     return count > 0 ? std::string(key) + "*" + std::to_string(count) : "";
@@ -371,8 +388,9 @@ int MakePictures(const std::string& outDir, const char* display)
     }
 
     Measured start, tilted;
-    if (!Measure(startView, startView.keys, &start) ||
-        !Measure(tiltedView, std::string(startView.keys) + " " + tiltedView.keys, &tilted))
+    const std::string tiltedKeys = std::string(startView.keys) + " " + tiltedView.keys;
+    if (!Measure(startView.name, startView.keys, run.env, &start) ||
+        !Measure(tiltedView.name, tiltedKeys, run.env, &tilted))
         return Fail("the reference tool failed on " + run.display);
     for (int mode = 0; mode < filterCount; ++mode) {
         if (!FindError(start.report, FilterName(mode)) || !FindError(tilted.report, FilterName(mode)))
@@ -421,17 +439,23 @@ int MakePictures(const std::string& outDir, const char* display)
     if (!MeasureSweeps(&page.sweeps))
         return Fail("the reference tool failed on the sweeps");
     if (!display) {
-        std::vector<ReferenceReport> reports;
-        if (!RunReference({"--keys", startView.keys, "--keys", std::string(startView.keys) + " " + tiltedView.keys},
-                          {std::string("GALLIUM_DRIVER=") + otherDriver}, 2, &reports))
-            return Fail(std::string("the reference tool failed on ") + otherDriver);
-        if (reports[0].renderer.compare(0, std::strlen(otherDriver), otherDriver) != 0)
-            return Fail(std::string("GALLIUM_DRIVER=") + otherDriver + " drew with " + reports[0].renderer);
-        if (reports[0].digest != start.report.digest || reports[1].digest != tilted.report.digest)
-            return Fail(std::string("the references on ") + otherDriver + " are not those on " +
-                        DriverName(start.report));
+        const std::vector<std::string> env = {std::string("GALLIUM_DRIVER=") + otherDriver};
+        for (const auto& [view, keys, first] : {std::tuple{&startView, std::string(startView.keys), &start},
+                                                std::tuple{&tiltedView, tiltedKeys, &tilted}}) {
+            Measured other;
+            if (!Measure(std::string(view->name) + "-" + otherDriver, keys, env, &other))
+                return Fail(std::string("the reference tool failed on ") + otherDriver);
+            if (other.report.renderer.compare(0, std::strlen(otherDriver), otherDriver) != 0)
+                return Fail(std::string("GALLIUM_DRIVER=") + otherDriver + " drew with " + other.report.renderer);
+            if (other.report.digest != first->report.digest)
+                return Fail(std::string("the references on ") + otherDriver + " are not those on " +
+                            DriverName(first->report));
+            PageView otherView = {view->description, other.report, {}, {}};
+            for (int mode = 0; mode < filterCount; ++mode)
+                otherView.changes.push_back(Change(first->frames[mode], other.frames[mode]));
+            page.otherViews.push_back(otherView);
+        }
         page.otherDriver = otherDriver;
-        page.otherViews = {{startView.description, reports[0], {}}, {tiltedView.description, reports[1], {}}};
     }
 
     for (const auto& [measured, view] : {std::pair{&start, &startView}, std::pair{&tilted, &tiltedView}}) {
@@ -442,8 +466,8 @@ int MakePictures(const std::string& outDir, const char* display)
             (view == &startView ? startFiles : tiltedFiles).push_back(name);
         }
     }
-    page.views = {{startView.description, start.report, startFiles},
-                  {tiltedView.description, tilted.report, tiltedFiles}};
+    page.views = {{startView.description, start.report, startFiles, {}},
+                  {tiltedView.description, tilted.report, tiltedFiles, {}}};
     if (!WritePng(outDir + "/compare.png", Sheet(tilted, pairs)))
         return Fail("cannot write " + outDir + "/compare.png");
     if (!WriteTextFile(outDir + "/errors.md", ErrorsPage(page)))

@@ -359,6 +359,32 @@ TEST(ErrorsPageTest, TheCsvHoldsEachViewsNumbersUnderTheirNames)
     }
 }
 
+// The page says how the second driver's frames differ, and that the
+// references are the same only when their digests are.
+TEST(ErrorsPageTest, TheSecondDriversSectionSaysWhatDiffers)
+{
+    ReferenceReport first = DistinctReport(), second = DistinctReport();
+    second.renderer = "softpipe; OpenGL 3.3 (Compatibility Profile) Mesa 22.3.6";
+    second.errors[3].box.meanError += 0.5;  // bilinear, both quads
+    Page page;
+    page.where = "a private Xvfb";
+    page.views = {{"Tilted", first, {}, {}}};
+    page.otherDriver = "softpipe";
+    page.otherViews = {{"Tilted", second, {}, {{0, 0}, {1, 125}, {9638, 70}, {97, 10}}}};
+    std::string text = ErrorsPage(page);
+    for (const char* said :
+         {"**softpipe; OpenGL 3.3 (Compatibility Profile) Mesa 22.3.6**", "come out the same to the bit",
+          "nearest's is the same to the pixel", "bilinear's differs in 1 pixel, by up to 125 levels",
+          "trilinear's differs in 9638 pixels, by up to 70 levels",
+          "nearest, trilinear and anisotropic come out the same to the hundredth",
+          "bilinear (21.61 against 21.11 by the box, 65.55 against 65.55 by Lanczos) does not"})
+        EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
+    page.otherViews[0].report.digest = "fedcba9876543210";
+    text = ErrorsPage(page);
+    EXPECT_EQ(text.find("the same to the bit"), std::string::npos) << text;
+    EXPECT_NE(text.find("do not come out the same"), std::string::npos) << text;
+}
+
 TEST(ReferenceReportTest, WhatIsPrintedReadsBack)
 {
     ReferenceReport report = DistinctReport();
