@@ -186,8 +186,10 @@ TEST(IdealTest, TheLanczosKernelOfASmoothPictureShownTexelForPixelIsThePicture)
                                                  waves.At(i, j)[c]));
         }
     }
-    // Its wider reach blurs the waves' crests a little, less than a level.
-    EXPECT_LT(worst, 1.0);
+    // Its wider reach blurs the waves' crests a little, less than half a
+    // level, and no more at the edges, where it reaches the picture
+    // repeated beyond them.
+    EXPECT_LT(worst, 0.5);
     EXPECT_GT(worst, 0.0);
 }
 
@@ -209,16 +211,18 @@ TEST(IdealTest, TheDenserPassIsTheNextDensityAndItsErrorShrinks)
     EXPECT_EQ(once.box, twice.box);
 }
 
+// Far and steep, where every pixel adds up the work of dozens of threads'
+// pieces, whose order must not depend on which finished first.
 TEST(IdealTest, AnyNumberOfThreadsGivesTheSameBits)
 {
-    Picture noise = Noise(48, 48);
+    Picture noise = Noise(256, 256);
     QuadOnScreen quads[2];
-    ProgramQuads(-70, -30, -3.5f, 48, 200, 150, quads);
+    ProgramQuads(-70, -30, -12.0f, 256, 200, 150, quads);
     std::string digest = IdealDigest(ComputeIdeal(noise.texels(), quads, 200, 150, 1, 1));
-    for (int threads : {2, 5, 16})
+    for (int threads : {2, 5, 16, 16, 16})
         EXPECT_EQ(IdealDigest(ComputeIdeal(noise.texels(), quads, 200, 150, 1, threads)), digest) << threads;
     // And the digest tells another view from it.
-    ProgramQuads(-70, -29, -3.5f, 48, 200, 150, quads);
+    ProgramQuads(-70, -29, -12.0f, 256, 200, 150, quads);
     EXPECT_NE(IdealDigest(ComputeIdeal(noise.texels(), quads, 200, 150, 1, 2)), digest);
 }
 
