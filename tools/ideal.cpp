@@ -1,10 +1,8 @@
 #include "tools/ideal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
 static const double pi = 3.14159265358979323846;
 
@@ -504,7 +502,7 @@ double TexelsPerPixel(const QuadOnScreen& quad, double x, double y)
 }  // namespace
 
 IdealView ComputeIdeal(const Texels& texels, const QuadOnScreen quads[2], int width, int height, int density,
-                       int threads)
+                       Workers& workers)
 {
     IdealView view;
     view.width = width;
@@ -555,24 +553,17 @@ IdealView ComputeIdeal(const Texels& texels, const QuadOnScreen quads[2], int wi
         AddPieces(work.boxGrids[q], q, false, width, height, &pieces);
         AddPieces(work.lanczosGrids[q], q, true, width, height, &pieces);
     }
-    std::atomic<size_t> next(0);
-    auto worker = [&] {
-        for (size_t n = next++; n < pieces.size(); n = next++) {
-            Piece& piece = pieces[n];
-            piece.sums.assign(
-                static_cast<size_t>(piece.right - piece.left) * (piece.bottom - piece.top) * piece.Values(), 0.0);
-            if (piece.lanczos)
-                LanczosPiece(work, piece);
-            else
-                BoxPiece(work, piece);
-        }
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(worker);
-    worker();
-    for (std::thread& thread : pool)
-        thread.join();
+    // Each piece adds up on its own, and the pieces are added into the view
+    // in their own order, so the sums are the same whoever works them out.
+    workers.Share(pieces.size(), [&](size_t n) {
+        Piece& piece = pieces[n];
+        piece.sums.assign(static_cast<size_t>(piece.right - piece.left) * (piece.bottom - piece.top) * piece.Values(),
+                          0.0);
+        if (piece.lanczos)
+            LanczosPiece(work, piece);
+        else
+            BoxPiece(work, piece);
+    });
 
     std::vector<double> box(pixels * 4, 0.0), lanczos(pixels * 8, 0.0);
     for (Piece& piece : pieces) {

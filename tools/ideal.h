@@ -22,6 +22,8 @@
 #ifndef TEXFILTER_TOOLS_IDEAL_H
 #define TEXFILTER_TOOLS_IDEAL_H
 
+#include "tools/workers.h"
+
 #include <string>
 #include <vector>
 
@@ -77,10 +79,10 @@ struct IdealView {
     double mostTexels = 0.0;
 };
 
-// Both references of a view of the two quads; rows of pixels are shared out
-// among `threads` threads, with the same result for any number of them.
+// Both references of a view of the two quads; the work is shared out among
+// the workers, with the same result for any number of them.
 IdealView ComputeIdeal(const Texels& texels, const QuadOnScreen quads[2], int width, int height, int density,
-                       int threads);
+                       Workers& workers);
 
 // FNV-1a over the bits of both references and of which pixels are
 // measured, in hexadecimal.

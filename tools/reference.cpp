@@ -34,6 +34,7 @@
 #include "tools/png_file.h"
 #include "tools/reference_report.h"
 #include "tools/score.h"
+#include "tools/workers.h"
 #include "video/video.h"
 
 #include <GL/glext.h>
@@ -232,6 +233,7 @@ struct Options {
     const char* saveDir = nullptr;
     int density = 1;
     int threads = 1;
+    Workers* workers = nullptr;
 };
 
 // The references of the current view, at the lowest density from the
@@ -251,7 +253,7 @@ static int ComputeReferences(const RgbImage& image, const Options& options, Idea
             QuadMap(programProjection, modelView, image.width, image.height, VideoConfig.width, VideoConfig.height);
     }
     for (int density = options.density; density <= mostDensity; density *= 2) {
-        *view = ComputeIdeal(texels, quads, VideoConfig.width, VideoConfig.height, density, options.threads);
+        *view = ComputeIdeal(texels, quads, VideoConfig.width, VideoConfig.height, density, *options.workers);
         if (MeanDifference(*view, view->lanczos, view->lanczosDenser) < kOwnErrorBound)
             return 1;
     }
@@ -412,7 +414,16 @@ int main(int argc, char** argv)
         options.views.emplace_back();
     if (options.saveDir && options.views.size() > 1)
         return Usage();
-    int result = Run(options);
-    Shutdown();
+    // The workers start before the GL driver is loaded and end after it is
+    // gone: in the checked build, threads that ended while it was loaded
+    // made LeakSanitizer misread its thread-local storage at exit (GCC 12's
+    // stops with "Tracer caught signal 11").
+    int result = 1;
+    {
+        Workers workers(options.threads);
+        options.workers = &workers;
+        result = Run(options);
+        Shutdown();
+    }
     return result;
 }

@@ -57,6 +57,13 @@ void ProgramQuads(int angleX, int angleY, float distance, int pictureSide, int w
     }
 }
 
+// The references with this many threads in all, started for them alone.
+IdealView Compute(const Picture& picture, const QuadOnScreen quads[2], int width, int height, int density, int threads)
+{
+    Workers workers(threads);
+    return ComputeIdeal(picture.texels(), quads, width, height, density, workers);
+}
+
 long Measured(const IdealView& view, int quad = -1)
 {
     long count = 0;
@@ -81,7 +88,7 @@ TEST(IdealTest, AConstantColourIsThatColourUnderBothKernelsAndEveryErrorIsZero)
     QuadOnScreen tilted[2];
     ProgramQuads(-60, 25, -4.0f, 64, 200, 150, tilted);
     for (const QuadOnScreen* quads : {facing, tilted}) {
-        IdealView view = ComputeIdeal(flat.texels(), quads, 200, 150, 1, 3);
+        IdealView view = Compute(flat, quads, 200, 150, 1, 3);
         ASSERT_GT(Measured(view, 0), 100);
         ASSERT_GT(Measured(view, 1), 100);
         std::vector<unsigned char> frame(view.quadOf.size() * 4, 0);
@@ -125,7 +132,7 @@ TEST(IdealTest, TheBoxOfAQuadShownTexelForPixelIsThePictureItself)
 {
     Picture noise = Noise(32, 16);
     QuadOnScreen quads[2] = {Facing(5.0, 40.0, 1.0), Facing(60.0, 40.0, 1.0)};
-    IdealView view = ComputeIdeal(noise.texels(), quads, 100, 50, 1, 2);
+    IdealView view = Compute(noise, quads, 100, 50, 1, 2);
     // Edges on pixel edges: every pixel under a quad is wholly inside it.
     EXPECT_EQ(Measured(view, 0), 32 * 16);
     EXPECT_EQ(Measured(view, 1), 32 * 16);
@@ -138,14 +145,14 @@ TEST(IdealTest, TheBoxOfAQuadShownTexelForPixelIsThePictureItself)
     }
     // Moved by half a pixel, the pixels of the edges are only partly covered.
     QuadOnScreen moved[2] = {Facing(5.5, 40.5, 1.0), Facing(60.5, 40.5, 1.0)};
-    EXPECT_EQ(Measured(ComputeIdeal(noise.texels(), moved, 100, 50, 1, 2)), 2 * 31 * 15);
+    EXPECT_EQ(Measured(Compute(noise, moved, 100, 50, 1, 2)), 2 * 31 * 15);
 }
 
 TEST(IdealTest, TheBoxOfTwoTexelsAPixelIsTheMeanOfItsFour)
 {
     Picture noise = Noise(32, 32);
     QuadOnScreen quads[2] = {Facing(4.0, 20.0, 0.5), Facing(40.0, 20.0, 0.5)};
-    IdealView view = ComputeIdeal(noise.texels(), quads, 60, 24, 1, 1);
+    IdealView view = Compute(noise, quads, 60, 24, 1, 1);
     EXPECT_EQ(Measured(view), 2 * 16 * 16);
     for (int py = 4; py < 20; ++py) {
         for (int px = 4; px < 20; ++px) {
@@ -176,7 +183,7 @@ TEST(IdealTest, TheLanczosKernelOfASmoothPictureShownTexelForPixelIsThePicture)
 {
     Picture waves = Waves(64);
     QuadOnScreen quads[2] = {Facing(3.0, 70.0, 1.0), Facing(75.0, 70.0, 1.0)};
-    IdealView view = ComputeIdeal(waves.texels(), quads, 142, 72, 1, 2);
+    IdealView view = Compute(waves, quads, 142, 72, 1, 2);
     EXPECT_EQ(Measured(view), 2 * 64 * 64);
     double worst = 0.0;
     for (int j = 0; j < 64; ++j) {
@@ -198,8 +205,8 @@ TEST(IdealTest, TheDenserPassIsTheNextDensityAndItsErrorShrinks)
     Picture noise = Noise(64, 64);
     QuadOnScreen quads[2];
     ProgramQuads(-50, 10, -3.0f, 64, 160, 120, quads);
-    IdealView once = ComputeIdeal(noise.texels(), quads, 160, 120, 1, 4);
-    IdealView twice = ComputeIdeal(noise.texels(), quads, 160, 120, 2, 4);
+    IdealView once = Compute(noise, quads, 160, 120, 1, 4);
+    IdealView twice = Compute(noise, quads, 160, 120, 2, 4);
     ASSERT_GT(Measured(once), 1000);
     EXPECT_EQ(once.lanczosDenser, twice.lanczos);
     double error1 = MeanDifference(once, once.lanczos, once.lanczosDenser);
@@ -218,12 +225,12 @@ TEST(IdealTest, AnyNumberOfThreadsGivesTheSameBits)
     Picture noise = Noise(256, 256);
     QuadOnScreen quads[2];
     ProgramQuads(-70, -30, -12.0f, 256, 200, 150, quads);
-    std::string digest = IdealDigest(ComputeIdeal(noise.texels(), quads, 200, 150, 1, 1));
+    std::string digest = IdealDigest(Compute(noise, quads, 200, 150, 1, 1));
     for (int threads : {2, 5, 16, 16, 16})
-        EXPECT_EQ(IdealDigest(ComputeIdeal(noise.texels(), quads, 200, 150, 1, threads)), digest) << threads;
+        EXPECT_EQ(IdealDigest(Compute(noise, quads, 200, 150, 1, threads)), digest) << threads;
     // And the digest tells another view from it.
     ProgramQuads(-70, -29, -12.0f, 256, 200, 150, quads);
-    EXPECT_NE(IdealDigest(ComputeIdeal(noise.texels(), quads, 200, 150, 1, 2)), digest);
+    EXPECT_NE(IdealDigest(Compute(noise, quads, 200, 150, 1, 2)), digest);
 }
 
 // A pixel is far off when a channel is more than 32 off: 33 is, 32 and 31
