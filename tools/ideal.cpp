@@ -151,51 +151,12 @@ double AreaInPixel(const Point corners[4], int px, int py)
     return n >= 3 ? PolygonArea(b, n) : 0.0;
 }
 
-// The projected corners of a quad's texel grid, extended by margins of
-// ghost texels (the picture repeated) beyond each side.
-struct Grid {
+// The texels of a quad that a reference weighs: the picture's own, and
+// margins of ghost texels (the picture repeated) beyond each side.
+struct Texelled {
+    bool shown = false;                            // wholly in front of the eye
     int left = 0, right = 0, bottom = 0, top = 0;  // margins in texels
-    int columns = 0, rows = 0;                     // corners a row, rows of corners
-    std::vector<Point> corners;
-    // The screen's rows and columns that each row of texels spans.
-    std::vector<double> rowTop, rowBottom, rowLeft, rowRight;
-
-    const Point& At(int i, int j) const { return corners[static_cast<size_t>(j + bottom) * columns + (i + left)]; }
 };
-
-Grid MakeGrid(const QuadOnScreen& quad, int width, int height, int left, int right, int bottom, int top)
-{
-    Grid grid;
-    grid.left = left;
-    grid.right = right;
-    grid.bottom = bottom;
-    grid.top = top;
-    grid.columns = width + left + right + 1;
-    grid.rows = height + bottom + top + 1;
-    grid.corners.resize(static_cast<size_t>(grid.columns) * grid.rows);
-    for (int j = -bottom; j <= height + top; ++j) {
-        for (int i = -left; i <= width + right; ++i)
-            grid.corners[static_cast<size_t>(j + bottom) * grid.columns + (i + left)] = Project(quad, i, j);
-    }
-    grid.rowTop.assign(grid.rows - 1, 1e300);
-    grid.rowBottom.assign(grid.rows - 1, -1e300);
-    grid.rowLeft.assign(grid.rows - 1, 1e300);
-    grid.rowRight.assign(grid.rows - 1, -1e300);
-    for (int r = 0; r + 1 < grid.rows; ++r) {
-        for (int c = 0; c < grid.columns; ++c) {
-            for (int k = 0; k < 2; ++k) {
-                const Point& p = grid.corners[static_cast<size_t>(r + k) * grid.columns + c];
-                if (p.w <= 0.0)
-                    continue;
-                grid.rowTop[r] = std::min(grid.rowTop[r], p.y);
-                grid.rowBottom[r] = std::max(grid.rowBottom[r], p.y);
-                grid.rowLeft[r] = std::min(grid.rowLeft[r], p.x);
-                grid.rowRight[r] = std::max(grid.rowRight[r], p.x);
-            }
-        }
-    }
-    return grid;
-}
 
 // How many rows of ghost texels beyond one side of the quad bring the far
 // edge of the extension at least `reach` pixels away from every corner of
@@ -243,6 +204,29 @@ void LeftLine(int k, int, int height, double ends[4])
 void RightLine(int k, int width, int height, double ends[4])
 {
     ends[0] = width + k, ends[1] = 0.0, ends[2] = width + k, ends[3] = height;
+}
+
+// Narrows the margins until every corner of the ghost texels lies in front
+// of the eye, and so every point between them (the divisor is linear in the
+// texel coordinates): the quad's own corners are.
+void KeepInFront(const QuadOnScreen& quad, const Texels& texels, Texelled* t)
+{
+    for (bool moved = true; moved;) {
+        moved = false;
+        int* sides[4][2] = {{&t->left, &t->bottom}, {&t->right, &t->bottom}, {&t->right, &t->top}, {&t->left, &t->top}};
+        for (int c = 0; c < 4; ++c) {
+            double u = c == 0 || c == 3 ? -t->left : texels.width + t->right;
+            double v = c < 2 ? -t->bottom : texels.height + t->top;
+            if (Project(quad, u, v).w > 0.0)
+                continue;
+            for (int* margin : sides[c]) {
+                if (*margin > 0) {
+                    --*margin;
+                    moved = true;
+                }
+            }
+        }
+    }
 }
 
 // The Lanczos kernel by squared distance in pixels, from a table.
@@ -307,8 +291,7 @@ struct Work {
     const Texels* texels;
     const QuadOnScreen* quads;
     int width, height, density;
-    Grid boxGrids[2];
-    Grid lanczosGrids[2];
+    Texelled lanczosTexels[2];  // the box weighs the quad's own alone
     const IdealView* view;
 };
 
@@ -323,13 +306,17 @@ const unsigned char* TexelAt(const Texels& texels, int i, int j)
 
 void BoxPiece(const Work& work, Piece& piece)
 {
-    const Grid& grid = work.boxGrids[piece.quad];
+    const QuadOnScreen& map = work.quads[piece.quad];
     const Texels& texels = *work.texels;
     for (int j = piece.firstRow; j < piece.endRow; ++j) {
+        Point c[4];
+        c[1] = Project(map, 0, j);
+        c[2] = Project(map, 0, j + 1);
         for (int i = 0; i < texels.width; ++i) {
-            Point c[4] = {grid.At(i, j), grid.At(i + 1, j), grid.At(i + 1, j + 1), grid.At(i, j + 1)};
-            if (c[0].w <= 0.0 || c[1].w <= 0.0 || c[2].w <= 0.0 || c[3].w <= 0.0)
-                continue;
+            c[0] = c[1];
+            c[3] = c[2];
+            c[1] = Project(map, i + 1, j);
+            c[2] = Project(map, i + 1, j + 1);
             double x0 = std::min({c[0].x, c[1].x, c[2].x, c[3].x}), x1 = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
             double y0 = std::min({c[0].y, c[1].y, c[2].y, c[3].y}), y1 = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
             int px0 = std::max(piece.left, static_cast<int>(std::floor(x0)));
@@ -362,7 +349,7 @@ const double centre[1] = {0.5};
 
 void LanczosPiece(const Work& work, Piece& piece)
 {
-    const Grid& grid = work.lanczosGrids[piece.quad];
+    const Texelled& grid = work.lanczosTexels[piece.quad];
     const Texels& texels = *work.texels;
     const QuadOnScreen& map = work.quads[piece.quad];
     const Kernel& kernel = TheKernel();
@@ -370,10 +357,14 @@ void LanczosPiece(const Work& work, Piece& piece)
     const double determinant = std::abs(Determinant(map.map));
     const std::vector<signed char>& quadOf = work.view->quadOf;
     for (int j = piece.firstRow; j < piece.endRow; ++j) {
+        Point c[4];
+        c[1] = Project(map, -grid.left, j);
+        c[2] = Project(map, -grid.left, j + 1);
         for (int i = -grid.left; i < texels.width + grid.right; ++i) {
-            Point c[4] = {grid.At(i, j), grid.At(i + 1, j), grid.At(i + 1, j + 1), grid.At(i, j + 1)};
-            if (c[0].w <= 0.0 || c[1].w <= 0.0 || c[2].w <= 0.0 || c[3].w <= 0.0)
-                continue;
+            c[0] = c[1];
+            c[3] = c[2];
+            c[1] = Project(map, i + 1, j);
+            c[2] = Project(map, i + 1, j + 1);
             // Cells no longer than the spacing on the screen along either of
             // the texel's directions.
             double alongU =
@@ -394,8 +385,6 @@ void LanczosPiece(const Work& work, Piece& piece)
                     double v = j + (b / points + at[b % points]) / nv;
                     for (int a = 0; a < points * nu; ++a) {
                         Point s = Project(map, i + (a / points + at[a % points]) / nu, v);
-                        if (s.w <= 0.0)
-                            continue;
                         double area = determinant / (s.w * s.w * s.w) * pointArea;
                         int py0 = std::max(piece.top, static_cast<int>(std::ceil(s.y - 0.5 - radius)));
                         int py1 = std::min(piece.bottom - 1, static_cast<int>(std::floor(s.y - 0.5 + radius)));
@@ -426,28 +415,29 @@ void LanczosPiece(const Work& work, Piece& piece)
 
 // The pieces of a quad: its rows of texels in groups, each with the
 // rectangle of pixels those rows reach (the kernel's radius beyond them).
-void AddPieces(const Grid& grid, int quad, bool lanczos, int width, int height, std::vector<Piece>* pieces)
+// The rows' texels lie in front of the eye, so their image on the screen is
+// the quadrilateral of their outer corners.
+void AddPieces(const QuadOnScreen& map, const Texelled& texelled, int quad, bool lanczos, const Texels& texels,
+               int width, int height, std::vector<Piece>* pieces)
 {
     const int rowsAPiece = lanczos ? 8 : 32;
     const double reach = lanczos ? kLanczosRadius + 1.0 : 1.0;
-    const int first = -grid.bottom, end = grid.rows - 1 - grid.bottom;
-    for (int j = first; j < end; j += rowsAPiece) {
+    const int end = texels.height + texelled.top;
+    const double left = -texelled.left, right = texels.width + texelled.right;
+    for (int j = -texelled.bottom; j < end; j += rowsAPiece) {
         Piece piece;
         piece.quad = quad;
         piece.lanczos = lanczos;
         piece.firstRow = j;
         piece.endRow = std::min(end, j + rowsAPiece);
-        double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-        for (int r = piece.firstRow; r < piece.endRow; ++r) {
-            x0 = std::min(x0, grid.rowLeft[r + grid.bottom]);
-            x1 = std::max(x1, grid.rowRight[r + grid.bottom]);
-            y0 = std::min(y0, grid.rowTop[r + grid.bottom]);
-            y1 = std::max(y1, grid.rowBottom[r + grid.bottom]);
-        }
-        piece.left = std::max(0, static_cast<int>(std::floor(x0 - reach)));
-        piece.right = std::min(width, static_cast<int>(std::ceil(x1 + reach)));
-        piece.top = std::max(0, static_cast<int>(std::floor(y0 - reach)));
-        piece.bottom = std::min(height, static_cast<int>(std::ceil(y1 + reach)));
+        Point c[4] = {Project(map, left, piece.firstRow), Project(map, right, piece.firstRow),
+                      Project(map, right, piece.endRow), Project(map, left, piece.endRow)};
+        double x0 = std::min({c[0].x, c[1].x, c[2].x, c[3].x}), x1 = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
+        double y0 = std::min({c[0].y, c[1].y, c[2].y, c[3].y}), y1 = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
+        piece.left = std::max(0, static_cast<int>(std::floor(std::max(x0 - reach, -1.0))));
+        piece.right = std::min(width, static_cast<int>(std::ceil(std::min(x1 + reach, width + 1.0))));
+        piece.top = std::max(0, static_cast<int>(std::floor(std::max(y0 - reach, -1.0))));
+        piece.bottom = std::min(height, static_cast<int>(std::ceil(std::min(y1 + reach, height + 1.0))));
         if (piece.left < piece.right && piece.top < piece.bottom)
             pieces->push_back(std::move(piece));
     }
@@ -511,7 +501,7 @@ IdealView ComputeIdeal(const Texels& texels, const QuadOnScreen quads[2], int wi
     const size_t pixels = static_cast<size_t>(width) * height;
     view.quadOf.assign(pixels, -1);
 
-    Work work{&texels, quads, width, height, density, {}, {}, &view};
+    Work work{&texels, quads, width, height, density, {}, &view};
     view.fewestTexels = 1e300;
     view.mostTexels = 0.0;
     for (int q = 0; q < 2; ++q) {
@@ -533,25 +523,27 @@ IdealView ComputeIdeal(const Texels& texels, const QuadOnScreen quads[2], int wi
                 view.mostTexels = std::max(view.mostTexels, texelsHere);
             }
         }
-        work.boxGrids[q] = MakeGrid(quads[q], texels.width, texels.height, 0, 0, 0, 0);
+        // At most the picture again beyond each side, which on the screen
+        // is the quad's own size: far more than the kernel's reach.
         const double reach = kLanczosRadius + 1.0;
-        const int limit = 4 * std::max(texels.width, texels.height);
-        work.lanczosGrids[q] =
-            MakeGrid(quads[q], texels.width, texels.height,
-                     Margin(quads[q], corners, reach, limit, LeftLine, texels.width, texels.height),
-                     Margin(quads[q], corners, reach, limit, RightLine, texels.width, texels.height),
-                     Margin(quads[q], corners, reach, limit, BottomLine, texels.width, texels.height),
-                     Margin(quads[q], corners, reach, limit, TopLine, texels.width, texels.height));
+        const int limit = std::max(texels.width, texels.height);
+        Texelled& texelled = work.lanczosTexels[q];
+        texelled.shown = true;
+        texelled.left = Margin(quads[q], corners, reach, limit, LeftLine, texels.width, texels.height);
+        texelled.right = Margin(quads[q], corners, reach, limit, RightLine, texels.width, texels.height);
+        texelled.bottom = Margin(quads[q], corners, reach, limit, BottomLine, texels.width, texels.height);
+        texelled.top = Margin(quads[q], corners, reach, limit, TopLine, texels.width, texels.height);
+        KeepInFront(quads[q], texels, &texelled);
     }
     if (view.mostTexels == 0.0)
         view.fewestTexels = 0.0;
 
     std::vector<Piece> pieces;
     for (int q = 0; q < 2; ++q) {
-        if (work.boxGrids[q].corners.empty())
+        if (!work.lanczosTexels[q].shown)
             continue;
-        AddPieces(work.boxGrids[q], q, false, width, height, &pieces);
-        AddPieces(work.lanczosGrids[q], q, true, width, height, &pieces);
+        AddPieces(quads[q], Texelled{true, 0, 0, 0, 0}, q, false, texels, width, height, &pieces);
+        AddPieces(quads[q], work.lanczosTexels[q], q, true, texels, width, height, &pieces);
     }
     // Each piece adds up on its own, and the pieces are added into the view
     // in their own order, so the sums are the same whoever works them out.

@@ -13,12 +13,14 @@
 //            radius of its second zero, 2.233 pixels, around the pixel's
 //            centre: wider than any filter under test and no Gaussian. It is
 //            integrated over the picture in cells that never straddle a
-//            texel's edge (each texel cut into pieces no longer on the
-//            screen than kSampleSpacing / density pixels each way), with the
-//            kernel taken at each cell's centre and weighted by the cell's
-//            area on the screen; it is computed again with four times the
-//            cells (twice each way), and the mean difference of the two is
-//            its own error.
+//            texel's edge, so that within a cell only the smooth kernel
+//            varies: each texel cut into cells no longer on the screen than
+//            kSampleSpacing / density pixels each way, each cell sampled at
+//            the two-point Gauss-Legendre points each way (a texel under
+//            kSmallTexel pixels at its cells' centres alone), each sample
+//            weighted by its area on the screen. It is computed again with
+//            four times the samples (twice the cells each way), and the mean
+//            difference of the two is its own error.
 #ifndef TEXFILTER_TOOLS_IDEAL_H
 #define TEXFILTER_TOOLS_IDEAL_H
 
@@ -52,9 +54,11 @@ void QuadModelView(float x, float distance, int angleX, int angleY, double matri
 QuadOnScreen QuadMap(const double projection[16], const double modelView[16], int pictureWidth, int pictureHeight,
                      int windowWidth, int windowHeight);
 
-// The largest spacing of the Lanczos reference's cells on the screen at
-// density 1, in pixels, and the own error that a reference must stay under
-// (mean difference per channel, 0 to 255, from four times the samples).
+// The longest side of the Lanczos reference's cells on the screen at
+// density 1, in pixels; the size of a texel on the screen under which its
+// cells take their centres alone; and the own error that a reference must
+// stay under (mean difference per channel, 0 to 255, from four times the
+// samples).
 const double kSampleSpacing = 1.0;
 const double kSmallTexel = 0.125;
 const double kOwnErrorBound = 0.25;

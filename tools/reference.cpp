@@ -18,9 +18,9 @@
 // 255) from each reference over the pixels that lie wholly inside a quad,
 // and the share of those pixels with any channel more than 32 off; for both
 // quads together and for each (tools/reference_report.h). With --save (one
-// view only) it writes DIR/reference-box.png and DIR/reference-lanczos.png
-// (and the unrounded values of the measured pixels as .pfm), and DIR/FILTER.png, that filter on
-// both quads. Where the driver has no anisotropic filtering, the program's
+// view only) it writes DIR/reference-box.png and DIR/reference-lanczos.png,
+// the unrounded values of their measured pixels as .pfm, and
+// DIR/FILTER.png, that filter on both quads. Where the driver has no anisotropic filtering, the program's
 // notice comes up first and waits to be closed, and three filters are
 // measured.
 #include "app/shell.h"
