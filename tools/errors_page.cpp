@@ -181,9 +181,12 @@ std::string ViewHeader(const ReferenceReport& r)
     std::ostringstream out;
     out << "angleX " << r.angleX << ", angleY " << r.angleY << ", distance " << Number(r.distance, "%g") << "; "
         << (first ? first->pixels : 0) << " pixels wholly inside the quads; " << TexelsLine(r)
-        << ". The Lanczos reference's own error: " << Number(r.ownError, "%.4f") << " (density " << r.density
-        << ").\n\n";
-    return out.str();
+        << ". The Lanczos reference's own error: " << Number(r.ownError, "%.4f") << " (density " << r.density << ").";
+    if (r.angleX == 0 && r.angleY == 0 && r.mostTexels > 1.0)
+        out << " Facing you, the picture is minified, " << Number(r.mostTexels, "%.2f")
+            << " texels to a pixel each way, so the filters differ already: nearest takes one texel of the several "
+               "under a pixel, and the mipmapped filters read smaller levels of the picture.";
+    return out.str() + "\n\n";
 }
 
 std::string Files(const std::vector<std::string>& files)

@@ -390,6 +390,11 @@ TEST(ErrorsPageTest, TheSecondDriversSectionSaysWhatDiffers)
           "nearest, trilinear and anisotropic come out the same to the hundredth",
           "bilinear (21.61 against 21.11 by the box, 65.55 against 65.55 by Lanczos) does not"})
         EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
+    // A view facing the screen says why the filters differ there too.
+    EXPECT_EQ(text.find("Facing you"), std::string::npos);
+    page.views[0].report.angleX = 0;
+    EXPECT_NE(ErrorsPage(page).find("Facing you, the picture is minified, 6.77 texels to a pixel each way"),
+              std::string::npos);
     page.otherViews[0].report.digest = "fedcba9876543210";
     text = ErrorsPage(page);
     EXPECT_EQ(text.find("the same to the bit"), std::string::npos) << text;
