@@ -24,6 +24,10 @@ RUN_PACKAGES  = cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev 
 DEB_PACKAGES  = dpkg-dev file
 TEST_PACKAGES = $(RUN_PACKAGES) $(DEB_PACKAGES) lintian mandoc libxtst-dev libxdamage-dev xvfb x11-xkb-utils libgtest-dev \
                 libgmock-dev libbenchmark-dev libstb-dev nettle-dev clang-14 libclang-rt-14-dev clang-format-14
+# `make pictures` draws its plot with gnuplot's cairo terminal in the font its
+# script names, and so does its test in `make test`.
+PICTURES_PACKAGES = gnuplot-nox fonts-dejavu-core
+TEST_PACKAGES += $(PICTURES_PACKAGES)
 # The display-mode tests need an X server with more than one mode, the
 # window-frame tests a window manager.
 XORG_PACKAGES = xserver-xorg-core xserver-xorg-video-dummy openbox
@@ -142,11 +146,14 @@ bench: deps-test
 	@echo "make bench: the table is in $(BENCH_RESULTS)"
 
 # The pictures in pictures/: the program on a private Xvfb, driven by key
-# presses, and each filter measured against the reference tool's ideal.
+# presses, and each filter measured against the reference tool's two ideals.
+# PICTURES_DISPLAY=:0 measures on that X server and its driver instead; a
+# DISPLAY of the environment is not taken, since the run presses keys.
+PICTURES_DISPLAY ?=
 pictures: deps-test
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS) --target pictures
-	$(BUILD)/pictures pictures
+	$(BUILD)/pictures $(if $(PICTURES_DISPLAY),--display '$(PICTURES_DISPLAY)') pictures
 
 # build/texfilter_VERSION_ARCH.deb: what `cmake --install` puts in place, as a
 # Debian package.
