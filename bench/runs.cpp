@@ -135,13 +135,14 @@ uint64_t ProcessCpuNs(pid_t pid)
 
 double SystemCallsPerSecond(pid_t pid)
 {
+    if (!*PERF_EXE) return -1;
     char path[] = "/tmp/texfilter-bench-perf-XXXXXX";
     int fd = mkstemp(path);
     if (fd < 0) return -1;
     close(fd);
     std::vector<std::string> argv = {
-        "perf", "stat",  "-x,", "-o", path, "-e", "raw_syscalls:sys_enter", "-p", std::to_string(pid),
-        "--",   "sleep", "1"};
+        PERF_EXE, "stat",  "-x,", "-o", path, "-e", "raw_syscalls:sys_enter", "-p", std::to_string(pid),
+        "--",     "sleep", "1"};
     std::vector<char*> argp = Pointers(&argv);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -149,7 +150,7 @@ double SystemCallsPerSecond(pid_t pid)
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t perf = 0;
     int status = 1;
-    if (posix_spawnp(&perf, "perf", &actions, nullptr, argp.data(), environ) == 0) waitpid(perf, &status, 0);
+    if (posix_spawn(&perf, PERF_EXE, &actions, nullptr, argp.data(), environ) == 0) waitpid(perf, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
 
     double perSecond = -1;
