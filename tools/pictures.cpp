@@ -294,7 +294,7 @@ std::string ErrorsPage(const std::string& log, const Measured& start, const std:
         << "the picture's full-size level at the nearest texel, each time moved by a sixteenth of a pixel, and "
         << "averaged: what a perfect filter would show. *Mean error* is the mean absolute difference per channel "
         << "(0 to 255) from the reference over the pixels wholly inside the two quads, with the filter on both; "
-        << "*over 32* is the share of those pixels with a channel more than 32 off. `build/reference` measures "
+        << "*over 32* is the share of those pixels with a channel more than 32 off. `build-dev/reference` measures "
         << "any view the same way.\n\n"
         << ErrorTable(startView, start, startFiles) << ErrorTable(tiltedView, tilted, tiltedFiles);
     return out.str();
