@@ -9,9 +9,14 @@ cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/sources.cmake)
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 texfilter_sources(${root} files)
-file(GLOB_RECURSE scripts ${root}/*.sh ${root}/*.cmake ${root}/*.in ${root}/CMakeLists.txt)
-list(FILTER scripts EXCLUDE REGEX "^${root}/build[^/]*/")
-list(APPEND files ${scripts} ${root}/Makefile ${root}/.ci/run)
+# The scripts and the build's files, from the folders of ours only: a build
+# directory in the tree, whatever its name, holds CMake's own.
+foreach(dir app video scene platform tools tests bench fuzz cmake packaging)
+    file(GLOB_RECURSE scripts ${root}/${dir}/*.sh ${root}/${dir}/*.cmake ${root}/${dir}/*.in
+         ${root}/${dir}/CMakeLists.txt)
+    list(APPEND files ${scripts})
+endforeach()
+list(APPEND files ${root}/CMakeLists.txt ${root}/Makefile ${root}/.ci/run)
 list(REMOVE_ITEM files ${CMAKE_CURRENT_LIST_DIR}/test_tools.cmake)
 
 set(start "(^|[] \t\"'`({=,;])")
