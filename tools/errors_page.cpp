@@ -310,7 +310,7 @@ std::string ErrorsPage(const Page& page)
         << "## What is measured\n\n"
         << "The filters: nearest; bilinear, with the nearest mipmap; trilinear; anisotropic (trilinear with the "
            "driver's highest anisotropy but one). Each is measured against two references of the same view, "
-           "which `build/reference` computes on the processor from the picture and the program's own projection "
+           "which `build-dev/reference` computes on the processor from the picture and the program's own projection "
            "and model-view matrices, the same way whichever driver draws the filters: no pixel of a reference "
            "comes from a driver.\n\n"
         << "- **Box**: the pixel's own square. The picture is averaged over the pixel, each texel weighted by the "
@@ -337,7 +337,7 @@ std::string ErrorsPage(const Page& page)
         << "*Mean error* is the mean absolute difference per channel (0 to 255) from the reference over the pixels "
            "wholly inside the two quads, with the filter on both; *over 32* is the share of those pixels with a "
            "channel more than 32 off. Where the two references agree on which filter is nearer the ideal, the "
-           "filters differ; where they do not, the answer belongs to the choice of ideal. `build/reference` "
+           "filters differ; where they do not, the answer belongs to the choice of ideal. `build-dev/reference` "
            "measures any view the same way.\n\n";
     for (size_t n = 0; n < page.views.size(); ++n) {
         const PageView& view = page.views[n];
