@@ -1,8 +1,10 @@
 # The two commands of the README: `make run` and `make test`. Both install the
 # Debian 12 packages they need when they are missing. The builds are the
-# presets of CMakePresets.json; these are their directories.
+# presets of CMakePresets.json, each in a directory of its own; these are
+# the directories that the targets read from.
 
 BUILD       = build
+BUILD_DEV   = build-dev
 BUILD_BENCH = build-bench
 BUILD_WIN   = build-mingw
 BUILD_WIN32 = build-mingw32
@@ -24,6 +26,10 @@ RUN_PACKAGES  = cmake g++ make pkg-config libgl-dev libglu1-mesa-dev libx11-dev 
 DEB_PACKAGES  = dpkg-dev file
 TEST_PACKAGES = $(RUN_PACKAGES) $(DEB_PACKAGES) lintian mandoc libxtst-dev libxdamage-dev xvfb x11-xkb-utils libgtest-dev \
                 libgmock-dev libbenchmark-dev libstb-dev nettle-dev clang-14 libclang-rt-14-dev clang-format-14
+# `make pictures` draws its plot with gnuplot's cairo terminal in the font its
+# script names, and so does its test in `make test`.
+PICTURES_PACKAGES = gnuplot-nox fonts-dejavu-core
+TEST_PACKAGES += $(PICTURES_PACKAGES)
 # The display-mode tests need an X server with more than one mode, the
 # window-frame tests a window manager.
 XORG_PACKAGES = xserver-xorg-core xserver-xorg-video-dummy openbox
@@ -71,9 +77,12 @@ deps-wine:
 	@dpkg --print-foreign-architectures | grep -qx i386 || $(SUDO) dpkg --add-architecture i386
 	-$(call install_missing,$(WINE32_PACKAGES),--no-install-recommends)
 
+# The workflow presets configure, build and test a preset in one go, with
+# JOBS jobs at each step.
+WORKFLOW = CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) CTEST_PARALLEL_LEVEL=$(JOBS) cmake --workflow --preset
+
 build: deps-run
-	cmake --preset default
-	cmake --build --preset default -j $(JOBS)
+	$(WORKFLOW) default
 
 # texfilter in demo/ (packaging/run_demo.sh): the sample picture, made by
 # our own generator, only where demo/ has no texture.bmp, so that a picture
@@ -85,20 +94,14 @@ run:
 	@$(MAKE) --no-print-directory build
 	@sh packaging/run_demo.sh $(BUILD) demo
 
-# What CI runs: every build it makes, the Windows ones too, treats warnings
-# as errors; a build of your own only warns. The Wine tests run the Windows
-# builds made first; the Clang build makes sure the tree builds with Clang.
-test: WARNINGS_AS_ERRORS = -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+# What CI runs, one workflow preset a build: every build of it, the Windows
+# ones too, treats warnings as errors (as every preset but default does). The
+# Wine tests run the Windows builds made first; the Clang build makes sure
+# the tree builds with Clang, and runs the tests that need no X server.
 test: deps-test deps-wine windows-builds
-	cmake --preset dev $(WARNINGS_AS_ERRORS)
-	cmake --build --preset dev -j $(JOBS)
-	cmake --preset asan $(WARNINGS_AS_ERRORS)
-	cmake --build --preset asan -j $(JOBS)
-	cmake --preset clang $(WARNINGS_AS_ERRORS)
-	cmake --build --preset clang -j $(JOBS)
-	ctest --preset asan -j $(JOBS)
-	ctest --preset dev -j $(JOBS)
-	ctest --preset clang -j $(JOBS)
+	$(WORKFLOW) asan
+	$(WORKFLOW) dev
+	$(WORKFLOW) clang
 
 # Both Windows builds (cross-compiled with MinGW-w64) and a zip of each in
 # dist/: the program, the sample main.ini and picture, and how to run it.
@@ -108,25 +111,23 @@ windows: build windows-builds
 	$(call windows_zip,$(BUILD_WIN32),win32)
 
 windows-builds: deps-windows
-	cmake --preset win64 $(WARNINGS_AS_ERRORS)
-	cmake --build --preset win64 -j $(JOBS)
-	cmake --preset win32 $(WARNINGS_AS_ERRORS)
-	cmake --build --preset win32 -j $(JOBS)
+	$(WORKFLOW) win64
+	$(WORKFLOW) win32
 
 # $(1) the build, $(2) win64 or win32. The texts get Windows line endings.
 define windows_zip
 	rm -rf $(1)/zip && mkdir -p $(1)/zip/texfilter-$(2) $(DIST)
 	cp $(1)/texfilter.exe $(BUILD_WIN)/texture.bmp $(1)/zip/texfilter-$(2)/
 	sed 's/$$/\r/' demo/main.ini > $(1)/zip/texfilter-$(2)/main.ini
-	sed 's/$$/\r/' cmake/windows-readme.txt > $(1)/zip/texfilter-$(2)/README.txt
+	sed 's/$$/\r/' $(1)/README.txt > $(1)/zip/texfilter-$(2)/README.txt
 	sed 's/$$/\r/' LICENSE > $(1)/zip/texfilter-$(2)/LICENSE.txt
 	rm -f $(DIST)/texfilter-$(2).zip
 	cd $(1)/zip && cmake -E tar cf $(abspath $(DIST))/texfilter-$(2).zip --format=zip texfilter-$(2)
 endef
 
-# CI runs it too, with warnings as errors.
+# CI runs it too; the fuzz preset treats warnings as errors.
 fuzz: deps-test
-	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh
 
 # texfilter against its floor program, then the loader, built optimised in
 # a build of their own: one table on the terminal, also written to
@@ -142,11 +143,14 @@ bench: deps-test
 	@echo "make bench: the table is in $(BENCH_RESULTS)"
 
 # The pictures in pictures/: the program on a private Xvfb, driven by key
-# presses, and each filter measured against the reference tool's ideal.
+# presses, and each filter measured against the reference tool's two ideals.
+# PICTURES_DISPLAY=:0 measures on that X server and its driver instead; a
+# DISPLAY of the environment is not taken, since the run presses keys.
+PICTURES_DISPLAY ?=
 pictures: deps-test
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS) --target pictures
-	$(BUILD)/pictures pictures
+	$(BUILD_DEV)/pictures $(if $(PICTURES_DISPLAY),--display '$(PICTURES_DISPLAY)') pictures
 
 # build/texfilter_VERSION_ARCH.deb: what `cmake --install` puts in place, as a
 # Debian package.
@@ -163,5 +167,5 @@ format:
 
 # What the builds made; demo/ (main.ini, your texture.bmp, system.log) stays.
 clean:
-	rm -rf build build-asan build-clang $(BUILD_BENCH) build-mingw build-mingw32 build-fuzz $(DIST)
+	rm -rf $(BUILD) $(BUILD_DEV) build-asan build-clang $(BUILD_BENCH) $(BUILD_WIN) $(BUILD_WIN32) build-fuzz $(DIST)
 	@echo "make clean: demo/ is left as it is (main.ini, texture.bmp, system.log)"

@@ -92,7 +92,8 @@ std::vector<std::string> Command(const Subject& subject, const Scene& scene, std
 {
     before.push_back(subject.exe);
     if (subject.floor) {
-        for (int value : {scene.config, scene.width, scene.height}) before.push_back(std::to_string(value));
+        for (int value : {scene.config, scene.width, scene.height})
+            before.push_back(std::to_string(value));
     }
     return before;
 }
@@ -142,11 +143,13 @@ const char* const phaseNames[phaseCount] = {
 bool MeasureStartup(const Subject& subject, const Scene& scene, StartupRun* measured)
 {
     ProgramRun run;
-    if (!Start(subject, scene, true, &run)) return Failed(subject, scene, "did not start");
+    if (!Start(subject, scene, true, &run))
+        return Failed(subject, scene, "did not start");
     rusage usage = {};
     int code = WaitForRunEnd(&run, longWaitMs, &usage);
     const ProbePage& page = *bench.probe.page;
-    if (code != 0 || page.swaps != 1) return Failed(subject, scene, "did not end after one frame");
+    if (code != 0 || page.swaps != 1)
+        return Failed(subject, scene, "did not end after one frame");
     measured->ns = double(page.firstSwapNs - run.spawnedNs);
     measured->peakBytes = double(usage.ru_maxrss) * 1024;
     const uint64_t milestones[] = {run.spawnedNs,  page.loadedNs, page.connectedNs,
@@ -173,9 +176,11 @@ struct LiveRun {
 
 bool StartLive(const Subject& subject, const Scene& scene, LiveRun* live)
 {
-    if (!Start(subject, scene, false, &live->run)) return Failed(subject, scene, "did not start");
+    if (!Start(subject, scene, false, &live->run))
+        return Failed(subject, scene, "did not start");
     Window window = 0;
-    if (WaitForSwaps(bench.probe, 1, longWaitMs)) window = WaitForTopLevelWindow(bench.x, windowName, true, longWaitMs);
+    if (WaitForSwaps(bench.probe, 1, longWaitMs))
+        window = WaitForTopLevelWindow(bench.x, windowName, true, longWaitMs);
     if (!window || !WatchWindow(bench.x, window, &live->watch)) {
         rusage usage;
         WaitForRunEnd(&live->run, 0, &usage);
@@ -191,7 +196,8 @@ bool EndLive(const Subject& subject, const Scene& scene, LiveRun* live)
     StopWatching(&live->watch);
     SendDeleteWindow(bench.x, live->watch.window);
     rusage usage;
-    if (WaitForRunEnd(&live->run, longWaitMs, &usage) != 0) return Failed(subject, scene, "did not close cleanly");
+    if (WaitForRunEnd(&live->run, longWaitMs, &usage) != 0)
+        return Failed(subject, scene, "did not close cleanly");
     return true;
 }
 
@@ -201,7 +207,8 @@ bool EndLive(const Subject& subject, const Scene& scene, LiveRun* live)
 bool MeasureKeys(const Subject& subject, const Scene& scene, bool tilted, double* ns)
 {
     LiveRun live;
-    if (!StartLive(subject, scene, &live)) return false;
+    if (!StartLive(subject, scene, &live))
+        return false;
     if (tilted) {
         std::vector<KeySym> keys(70, XK_Up);
         keys.insert(keys.end(), {XK_1, XK_1, XK_1, XK_2, XK_2, XK_2});
@@ -233,9 +240,11 @@ bool MeasureKeys(const Subject& subject, const Scene& scene, bool tilted, double
 bool MeasureBurst(const Subject& subject, const Scene& scene, double* ns, double* frames)
 {
     LiveRun live;
-    if (!StartLive(subject, scene, &live)) return false;
+    if (!StartLive(subject, scene, &live))
+        return false;
     std::vector<KeySym> keys;
-    for (int k = 0; k < burstPresses; ++k) keys.push_back(k % 2 ? XK_Right : XK_Left);
+    for (int k = 0; k < burstPresses; ++k)
+        keys.push_back(k % 2 ? XK_Right : XK_Left);
     DropDamage(&live.watch);
     uint64_t swaps = bench.probe.page->swaps;
     uint64_t pressed = NowNs();
@@ -252,7 +261,8 @@ bool MeasureBurst(const Subject& subject, const Scene& scene, double* ns, double
 bool MeasureIdle(const Subject& subject, const Scene& scene, double* cores, double* calls, double* allocations)
 {
     LiveRun live;
-    if (!StartLive(subject, scene, &live)) return false;
+    if (!StartLive(subject, scene, &live))
+        return false;
     uint64_t startNs = NowNs();
     uint64_t cpuNs = ProcessCpuNs(live.run.pid);
     uint64_t allocated = bench.probe.page->allocations;
@@ -270,7 +280,8 @@ bool Alternate(const char* what, Measure measure)
 {
     fprintf(stderr, "%s: ", what);
     for (int pair = 0; pair < bench.pairs; ++pair) {
-        if (!measure(texfilter) || !measure(floorProgram)) return false;
+        if (!measure(texfilter) || !measure(floorProgram))
+            return false;
         fprintf(stderr, "%d ", pair + 1);
     }
     fprintf(stderr, "\n");
@@ -300,7 +311,8 @@ bool CountStartupCalls(const Subject& subject, const Scene& scene, std::map<std:
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
         std::vector<std::string> fields;
-        for (std::string word; words >> word;) fields.push_back(word);
+        for (std::string word; words >> word;)
+            fields.push_back(word);
         if (fields.size() >= 5 && isdigit(static_cast<unsigned char>(fields[3][0])))
             (*calls)[fields.back()] = atof(fields[3].c_str());
     }
@@ -313,8 +325,10 @@ bool CallRows(const Scene& scene, std::vector<TableRow>* rows)
     std::map<std::string, Series> counts;
     bool done = Alternate("system calls of a start-up", [&](const Subject& s) {
         std::map<std::string, double> calls;
-        if (!CountStartupCalls(s, scene, &calls)) return false;
-        for (const char* name : named) counts[name].Of(s).push_back(calls[name]);
+        if (!CountStartupCalls(s, scene, &calls))
+            return false;
+        for (const char* name : named)
+            counts[name].Of(s).push_back(calls[name]);
         return true;
     });
     for (const char* name : named) {
@@ -329,13 +343,16 @@ bool CallRows(const Scene& scene, std::vector<TableRow>* rows)
 // whose steps were those of the first run; steps under 0.1 ms together.
 std::string StepTable(const std::vector<StartupRun>& runs)
 {
-    if (runs.empty()) return "";
+    if (runs.empty())
+        return "";
     const std::vector<std::pair<std::string, double>>& first = runs[0].steps;
     std::vector<std::vector<double>> times(first.size() + 1);
     for (const StartupRun& run : runs) {
         bool same = run.steps.size() == first.size();
-        for (size_t i = 0; same && i < first.size(); ++i) same = run.steps[i].first == first[i].first;
-        if (!same) continue;
+        for (size_t i = 0; same && i < first.size(); ++i)
+            same = run.steps[i].first == first[i].first;
+        if (!same)
+            continue;
         double rest = 0;
         for (size_t i = 0; i < first.size(); ++i) {
             times[i].push_back(run.steps[i].second);
@@ -347,7 +364,8 @@ std::string StepTable(const std::vector<StartupRun>& runs)
     std::vector<double> small(times.back().size());
     for (size_t i = 0; i < first.size(); ++i) {
         if (Quantile(times[i], 0.5) < 1e5) {
-            for (size_t run = 0; run < small.size() && run < times[i].size(); ++run) small[run] += times[i][run];
+            for (size_t run = 0; run < small.size() && run < times[i].size(); ++run)
+                small[run] += times[i][run];
             continue;
         }
         text += "| `" + first[i].first + "` | " + FigureText(times[i], 1e-6, "ms", 2) + " |\n";
@@ -362,11 +380,14 @@ bool StartupRows(const Scene& scene, std::vector<TableRow>* rows, std::string* s
     std::vector<StartupRun> ourRuns;
     bool done = Alternate(("start-up, " + std::to_string(scene.side) + " picture").c_str(), [&](const Subject& s) {
         StartupRun run;
-        if (!MeasureStartup(s, scene, &run)) return false;
+        if (!MeasureStartup(s, scene, &run))
+            return false;
         times.Of(s).push_back(run.ns);
         peaks.Of(s).push_back(run.peakBytes);
-        for (int phase = 0; phase < phaseCount; ++phase) phases[phase].Of(s).push_back(run.phases[phase]);
-        if (!s.floor) ourRuns.push_back(run);
+        for (int phase = 0; phase < phaseCount; ++phase)
+            phases[phase].Of(s).push_back(run.phases[phase]);
+        if (!s.floor)
+            ourRuns.push_back(run);
         return true;
     });
     std::string picture = std::to_string(scene.side) + "² picture";
@@ -391,7 +412,8 @@ bool KeyRows(const Scene& scene, bool tilted, std::vector<TableRow>* rows)
     Series times;
     bool done = Alternate(("key, " + view).c_str(), [&](const Subject& s) {
         double ns;
-        if (!MeasureKeys(s, scene, tilted, &ns)) return false;
+        if (!MeasureKeys(s, scene, tilted, &ns))
+            return false;
         times.Of(s).push_back(ns);
         return true;
     });
@@ -404,7 +426,8 @@ bool BurstRows(const Scene& scene, std::vector<TableRow>* rows)
     Series times, frames;
     bool done = Alternate("burst", [&](const Subject& s) {
         double ns, drawn;
-        if (!MeasureBurst(s, scene, &ns, &drawn)) return false;
+        if (!MeasureBurst(s, scene, &ns, &drawn))
+            return false;
         times.Of(s).push_back(ns);
         frames.Of(s).push_back(drawn);
         return true;
@@ -422,9 +445,11 @@ bool IdleRows(const Scene& scene, std::vector<TableRow>* rows)
     Series cores, calls, allocations;
     bool done = Alternate("idle", [&](const Subject& s) {
         double c, n, a;
-        if (!MeasureIdle(s, scene, &c, &n, &a)) return false;
+        if (!MeasureIdle(s, scene, &c, &n, &a))
+            return false;
         cores.Of(s).push_back(c);
-        if (n >= 0) calls.Of(s).push_back(n);
+        if (n >= 0)
+            calls.Of(s).push_back(n);
         allocations.Of(s).push_back(a);
         return true;
     });
@@ -441,7 +466,8 @@ bool DecodeRows(const std::string& dir, std::string* rows)
 {
     std::string file = dir + "/decode-rows.md";
     std::string command = std::string(DIB_BENCH_EXE) + " --rows=" + file + " >&2";
-    if (system(command.c_str()) != 0) return false;
+    if (system(command.c_str()) != 0)
+        return false;
     *rows = ReadTextFile(file);
     return !rows->empty();
 }
@@ -507,7 +533,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (bench.pairs < 1) bench.pairs = 1;
+    if (bench.pairs < 1)
+        bench.pairs = 1;
 
     std::string dir = MakeTempDir("bench");
     XServer server;
@@ -542,11 +569,15 @@ int main(int argc, char** argv)
         done = done && KeyRows(small, false, &rows) && KeyRows(small, true, &rows) && KeyRows(wide, false, &rows) &&
                KeyRows(wide, true, &rows);
     }
-    if (Chosen(only, "burst")) done = done && BurstRows(small, &rows);
-    if (Chosen(only, "idle")) done = done && IdleRows(small, &rows);
-    if (Chosen(only, "decode")) done = done && DecodeRows(dir, &decodeRows);
+    if (Chosen(only, "burst"))
+        done = done && BurstRows(small, &rows);
+    if (Chosen(only, "idle"))
+        done = done && IdleRows(small, &rows);
+    if (Chosen(only, "decode"))
+        done = done && DecodeRows(dir, &decodeRows);
 
-    if (bench.x) XCloseDisplay(bench.x);
+    if (bench.x)
+        XCloseDisplay(bench.x);
     StopXServer(&server);
     if (!done) {
         fprintf(stderr, "against_floor: stopped; the runs' directories are kept in %s\n", dir.c_str());

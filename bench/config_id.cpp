@@ -27,7 +27,9 @@ int ConfigIdOfPixelFormat(Display* display, int format)
         if (window.count(configs[i]) && ++number == format)
             glXGetFBConfigAttrib(display, configs[i], GLX_FBCONFIG_ID, &id);
     }
-    if (configs) XFree(configs);
-    if (chosen) XFree(chosen);
+    if (configs)
+        XFree(configs);
+    if (chosen)
+        XFree(chosen);
     return id;
 }

@@ -90,7 +90,8 @@ void ConvertRows(benchmark::State& state, RowsCase c)
     size_t inRow = size_t(side) * c.pixelBytes;
     size_t outRow = size_t(side) * 3;
     for (auto _ : state) {
-        for (int y = 0; y < side; ++y) loop(pixels + y * inRow, c.blocks->to.data() + y * outRow, side);
+        for (int y = 0; y < side; ++y)
+            loop(pixels + y * inRow, c.blocks->to.data() + y * outRow, side);
         benchmark::ClobberMemory();
     }
     DibUseShuffleLoops(1);
@@ -145,7 +146,8 @@ public:
                                                               benchmark::GetTimeUnitMultiplier(run.time_unit));
             }
         }
-        if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+        if (!shown.empty())
+            ConsoleReporter::ReportRuns(shown);
     }
 
     void Finalize() override
@@ -159,7 +161,8 @@ public:
         for (int bits : depths) {
             double ours = Median("dib/" + std::to_string(bits));
             double stb = Median("stb/" + std::to_string(bits));
-            if (ours <= 0 || plain <= 0 || loaders <= 0 || stb <= 0) continue;
+            if (ours <= 0 || plain <= 0 || loaders <= 0 || stb <= 0)
+                continue;
             printf("%-6d %11.2f %9.2f %15.2f %16.2f %9.2f %11.2f\n", bits, ours * 1e3, outputBytes / ours / 1e9,
                    ours / plain, ours / loaders, stb * 1e3, stb / ours);
         }
@@ -169,9 +172,11 @@ public:
                outputBytes / copy / 1e9);
         for (const char* loop : {"rows/24/shuffle", "rows/24/plain", "rows/32/shuffle", "rows/32/plain"}) {
             double t = Median(loop);
-            if (t > 0 && copy > 0) printf("%-16s %8.2f ms %6.2f x memcpy\n", loop, t * 1e3, t / copy);
+            if (t > 0 && copy > 0)
+                printf("%-16s %8.2f ms %6.2f x memcpy\n", loop, t * 1e3, t / copy);
         }
-        if (!rowsFile.empty()) WriteRows();
+        if (!rowsFile.empty())
+            WriteRows();
     }
 
 private:
@@ -221,7 +226,8 @@ int main(int argc, char** argv)
     int count = int(args.size());
 
     std::map<int, Bytes> files;
-    for (int bits : depths) files[bits] = NoiseBmp(side, bits);
+    for (int bits : depths)
+        files[bits] = NoiseBmp(side, bits);
     TouchedBlocks blocks;
     std::vector<benchmark::internal::Benchmark*> all;
     all.push_back(benchmark::RegisterBenchmark("fresh_block/malloc", FreshBlock, PlainBlock));
@@ -239,7 +245,8 @@ int main(int argc, char** argv)
             all.push_back(benchmark::RegisterBenchmark(name.c_str(), ConvertRows, c));
         }
     }
-    for (benchmark::internal::Benchmark* b : all) b->UseRealTime()->Unit(benchmark::kMillisecond);
+    for (benchmark::internal::Benchmark* b : all)
+        b->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&count, args.data());
     RatioReporter reporter(rowsFile);
     benchmark::RunSpecifiedBenchmarks(&reporter);

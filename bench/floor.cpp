@@ -66,13 +66,15 @@ bool ReadPicture(const char* path, Picture* picture)
     int fd = open(path, O_RDONLY);
     struct stat info;
     if (fd < 0 || fstat(fd, &info) != 0 || info.st_size < 54) {
-        if (fd >= 0) close(fd);
+        if (fd >= 0)
+            close(fd);
         return false;
     }
     size_t size = size_t(info.st_size);
     void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     close(fd);
-    if (mapped == MAP_FAILED) return false;
+    if (mapped == MAP_FAILED)
+        return false;
     const unsigned char* file = static_cast<const unsigned char*>(mapped);
     size_t offset = Read32(file + 10);
     int width = int(Read32(file + 18));
@@ -106,7 +108,8 @@ bool HasAnisotropy()
     const char* name = "GL_EXT_texture_filter_anisotropic";
     size_t length = strlen(name);
     for (const char* at = list; at && (at = strstr(at, name)) != nullptr; at += length) {
-        if ((at == list || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) return true;
+        if ((at == list || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
+            return true;
     }
     return false;
 }
@@ -212,14 +215,30 @@ float StepDistance(float distance, double step)
 bool Key(XKeyEvent* event)
 {
     switch (XLookupKeysym(event, 0)) {
-    case XK_Left: view.angleY = Clamp(view.angleY - 1, -74, 74); return true;
-    case XK_Right: view.angleY = Clamp(view.angleY + 1, -74, 74); return true;
-    case XK_Up: view.angleX = Clamp(view.angleX - 1, -74, 74); return true;
-    case XK_Down: view.angleX = Clamp(view.angleX + 1, -74, 74); return true;
-    case XK_1: view.leftMode = view.leftMode == highestMode ? 0 : view.leftMode + 1; return true;
-    case XK_2: view.rightMode = view.rightMode == highestMode ? 0 : view.rightMode + 1; return true;
-    case XK_KP_Add: view.distance = StepDistance(view.distance, 0.1); return true;
-    case XK_KP_Subtract: view.distance = StepDistance(view.distance, -0.1); return true;
+    case XK_Left:
+        view.angleY = Clamp(view.angleY - 1, -74, 74);
+        return true;
+    case XK_Right:
+        view.angleY = Clamp(view.angleY + 1, -74, 74);
+        return true;
+    case XK_Up:
+        view.angleX = Clamp(view.angleX - 1, -74, 74);
+        return true;
+    case XK_Down:
+        view.angleX = Clamp(view.angleX + 1, -74, 74);
+        return true;
+    case XK_1:
+        view.leftMode = view.leftMode == highestMode ? 0 : view.leftMode + 1;
+        return true;
+    case XK_2:
+        view.rightMode = view.rightMode == highestMode ? 0 : view.rightMode + 1;
+        return true;
+    case XK_KP_Add:
+        view.distance = StepDistance(view.distance, 0.1);
+        return true;
+    case XK_KP_Subtract:
+        view.distance = StepDistance(view.distance, -0.1);
+        return true;
     }
     return false;
 }

@@ -59,7 +59,8 @@ protected:
 size_t Differing(const ScreenImage& a, const ScreenImage& b)
 {
     size_t count = 0;
-    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) count += a.pixels[i] != b.pixels[i];
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+        count += a.pixels[i] != b.pixels[i];
     return count;
 }
 
@@ -68,7 +69,8 @@ TEST_F(FloorTest, DrawsTexfiltersFramesToTheByte)
     ASSERT_TRUE(WriteTestBmp(runDir, 128, 128, Detail));
     Frames ours, floor;
     RunAndGrab({TEXFILTER_EXE}, &ours);
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     // The floor takes texfilter's own config, as the benchmark gives it,
     // found in a child: the driver GLX loads stays out of the test.
     ChosenFormat format;
@@ -79,7 +81,8 @@ TEST_F(FloorTest, DrawsTexfiltersFramesToTheByte)
         &config));
     ASSERT_GT(std::stoi(config), 0) << "pixel format " << format.number;
     RunAndGrab({FLOOR_EXE, config, "320", "240"}, &floor);
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(ours.first == floor.first) << Differing(ours.first, floor.first) << " pixels differ";
     EXPECT_TRUE(ours.tilted == floor.tilted) << Differing(ours.tilted, floor.tilted) << " pixels differ";
 }

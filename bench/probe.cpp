@@ -39,19 +39,23 @@ static uint64_t NowNs()
 __attribute__((constructor)) static void MapPage()
 {
     const char* path = getenv(BENCH_PROBE_PAGE);
-    if (!path) return;
+    if (!path)
+        return;
     int fd = open(path, O_RDWR);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     void* mapped = mmap(nullptr, sizeof(ProbePage), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);
-    if (mapped == MAP_FAILED) return;
+    if (mapped == MAP_FAILED)
+        return;
     page = static_cast<ProbePage*>(mapped);
     page->loadedNs = NowNs();
 }
 
 static void CountAllocation()
 {
-    if (page) __atomic_fetch_add(&page->allocations, 1, __ATOMIC_RELAXED);
+    if (page)
+        __atomic_fetch_add(&page->allocations, 1, __ATOMIC_RELAXED);
 }
 
 extern "C" void* malloc(size_t size) noexcept
@@ -87,9 +91,11 @@ extern "C" void* aligned_alloc(size_t alignment, size_t size) noexcept
 extern "C" int posix_memalign(void** block, size_t alignment, size_t size) noexcept
 {
     CountAllocation();
-    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
     void* got = __libc_memalign(alignment, size);
-    if (!got && size != 0) return ENOMEM;
+    if (!got && size != 0)
+        return ENOMEM;
     *block = got;
     return 0;
 }
@@ -103,21 +109,24 @@ static Function Next(const char* name)
 
 static void Stamp(uint64_t* milestone)
 {
-    if (!*milestone) *milestone = NowNs();
+    if (!*milestone)
+        *milestone = NowNs();
 }
 
 extern "C" Display* XOpenDisplay(const char* name)
 {
     static auto next = Next<Display* (*)(const char*)>("XOpenDisplay");
     Display* display = next(name);
-    if (page) Stamp(&page->connectedNs);
+    if (page)
+        Stamp(&page->connectedNs);
     return display;
 }
 
 extern "C" GLXContext glXCreateNewContext(Display* display, GLXFBConfig config, int type, GLXContext share, Bool direct)
 {
     static auto next = Next<GLXContext (*)(Display*, GLXFBConfig, int, GLXContext, Bool)>("glXCreateNewContext");
-    if (page) Stamp(&page->contextNs);
+    if (page)
+        Stamp(&page->contextNs);
     return next(display, config, type, share, direct);
 }
 
@@ -126,13 +135,15 @@ extern "C" void glTexImage2D(GLenum target, GLint level, GLint format, GLsizei w
 {
     static auto next =
         Next<void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)>("glTexImage2D");
-    if (page) Stamp(&page->uploadNs);
+    if (page)
+        Stamp(&page->uploadNs);
     next(target, level, format, width, height, border, pixelFormat, type, pixels);
 }
 
 static void AddStep(const char* text)
 {
-    if (!page || page->steps >= kProbeSteps) return;
+    if (!page || page->steps >= kProbeSteps)
+        return;
     ProbePage::Step& step = page->step[page->steps++];
     step.ns = NowNs();
     strncpy(step.format, text, sizeof step.format - 1);
@@ -159,9 +170,11 @@ extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable)
 {
     static auto next = Next<void (*)(Display*, GLXDrawable)>("glXSwapBuffers");
     next(display, drawable);
-    if (!page) return;
+    if (!page)
+        return;
     uint64_t ns = NowNs();
-    if (page->swaps == 0) page->firstSwapNs = ns;
+    if (page->swaps == 0)
+        page->firstSwapNs = ns;
     page->lastSwapNs = ns;
     __atomic_store_n(&page->swaps, page->swaps + 1, __ATOMIC_RELEASE);
     // The frame goes to the server before the process ends.

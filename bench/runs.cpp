@@ -27,11 +27,13 @@ int OpenProbeFile(const std::string& dir, ProbeFile* probe)
 {
     probe->path = dir + "/probe-page";
     int fd = open(probe->path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return 0;
+    if (fd < 0)
+        return 0;
     bool sized = ftruncate(fd, sizeof(ProbePage)) == 0;
     void* mapped = sized ? mmap(nullptr, sizeof(ProbePage), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
     close(fd);
-    if (mapped == MAP_FAILED) return 0;
+    if (mapped == MAP_FAILED)
+        return 0;
     probe->page = static_cast<ProbePage*>(mapped);
     return 1;
 }
@@ -45,7 +47,8 @@ static std::vector<std::string> Environment(const std::vector<std::string>& entr
         bool replaced = false;
         for (const std::string& wanted : entries)
             replaced |= strncmp(*entry, wanted.c_str(), wanted.find('=') + 1) == 0;
-        if (!replaced) environment.push_back(*entry);
+        if (!replaced)
+            environment.push_back(*entry);
     }
     environment.insert(environment.end(), entries.begin(), entries.end());
     return environment;
@@ -54,7 +57,8 @@ static std::vector<std::string> Environment(const std::vector<std::string>& entr
 static std::vector<char*> Pointers(std::vector<std::string>* strings)
 {
     std::vector<char*> pointers;
-    for (std::string& s : *strings) pointers.push_back(&s[0]);
+    for (std::string& s : *strings)
+        pointers.push_back(&s[0]);
     pointers.push_back(nullptr);
     return pointers;
 }
@@ -107,7 +111,8 @@ int WaitForRunEnd(ProgramRun* run, int timeoutMs, rusage* usage)
         return -1;
     }
     run->pid = 0;
-    if (done < 0) return -1;
+    if (done < 0)
+        return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -120,14 +125,18 @@ uint64_t ProcessCpuNs(pid_t pid)
 {
     std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     DIR* dir = opendir(tasks.c_str());
-    if (!dir) return 0;
+    if (!dir)
+        return 0;
     uint64_t total = 0;
     while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
+        if (entry->d_name[0] == '.')
+            continue;
         FILE* stat = fopen((tasks + "/" + entry->d_name + "/schedstat").c_str(), "r");
         unsigned long long ns = 0;
-        if (stat && fscanf(stat, "%llu", &ns) == 1) total += ns;
-        if (stat) fclose(stat);
+        if (stat && fscanf(stat, "%llu", &ns) == 1)
+            total += ns;
+        if (stat)
+            fclose(stat);
     }
     closedir(dir);
     return total;
@@ -135,13 +144,16 @@ uint64_t ProcessCpuNs(pid_t pid)
 
 double SystemCallsPerSecond(pid_t pid)
 {
+    if (!*PERF_EXE)
+        return -1;
     char path[] = "/tmp/texfilter-bench-perf-XXXXXX";
     int fd = mkstemp(path);
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     close(fd);
     std::vector<std::string> argv = {
-        "perf", "stat",  "-x,", "-o", path, "-e", "raw_syscalls:sys_enter", "-p", std::to_string(pid),
-        "--",   "sleep", "1"};
+        PERF_EXE, "stat",  "-x,", "-o", path, "-e", "raw_syscalls:sys_enter", "-p", std::to_string(pid),
+        "--",     "sleep", "1"};
     std::vector<char*> argp = Pointers(&argv);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -149,7 +161,8 @@ double SystemCallsPerSecond(pid_t pid)
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t perf = 0;
     int status = 1;
-    if (posix_spawnp(&perf, "perf", &actions, nullptr, argp.data(), environ) == 0) waitpid(perf, &status, 0);
+    if (posix_spawn(&perf, PERF_EXE, &actions, nullptr, argp.data(), environ) == 0)
+        waitpid(perf, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
 
     double perSecond = -1;
@@ -164,12 +177,14 @@ double SystemCallsPerSecond(pid_t pid)
             else
                 fields.back() += *c;
         }
-        if (fields.size() < 4 || fields[2] != "raw_syscalls:sys_enter") continue;
+        if (fields.size() < 4 || fields[2] != "raw_syscalls:sys_enter")
+            continue;
         // A process that never ran in the second is "<not counted>".
         double runningNs = atof(fields[3].c_str());
         perSecond = runningNs > 0 ? atof(fields[0].c_str()) / (runningNs / 1e9) : 0;
     }
-    if (out) fclose(out);
+    if (out)
+        fclose(out);
     unlink(path);
     return perSecond;
 }

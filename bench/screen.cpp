@@ -10,7 +10,8 @@
 int WatchWindow(Display* display, Window window, WindowWatch* watch)
 {
     int error = 0;
-    if (!XDamageQueryExtension(display, &watch->damageEvent, &error)) return 0;
+    if (!XDamageQueryExtension(display, &watch->damageEvent, &error))
+        return 0;
     watch->display = display;
     watch->window = window;
     watch->damage = XDamageCreate(display, window, XDamageReportRawRectangles);
@@ -21,7 +22,8 @@ int WatchWindow(Display* display, Window window, WindowWatch* watch)
 
 void StopWatching(WindowWatch* watch)
 {
-    if (watch->damage) XDamageDestroy(watch->display, watch->damage);
+    if (watch->damage)
+        XDamageDestroy(watch->display, watch->damage);
     XSync(watch->display, False);
     watch->damage = 0;
 }
@@ -56,9 +58,11 @@ uint64_t NextDamageNs(WindowWatch* watch, int timeoutMs)
 {
     uint64_t deadline = NowNs() + uint64_t(timeoutMs) * 1000000;
     for (;;) {
-        if (ReadUntilDamage(watch)) return NowNs();
+        if (ReadUntilDamage(watch))
+            return NowNs();
         uint64_t now = NowNs();
-        if (now >= deadline) return 0;
+        if (now >= deadline)
+            return 0;
         WaitForInput(watch->display, int((deadline - now) / 1000000) + 1);
     }
 }
@@ -66,7 +70,8 @@ uint64_t NextDamageNs(WindowWatch* watch, int timeoutMs)
 uint64_t LastDamageNs(WindowWatch* watch, int quietMs)
 {
     uint64_t last = 0;
-    while (uint64_t at = NextDamageNs(watch, quietMs)) last = at;
+    while (uint64_t at = NextDamageNs(watch, quietMs))
+        last = at;
     return last;
 }
 

@@ -6,11 +6,13 @@
 
 double Quantile(std::vector<double> values, double q)
 {
-    if (values.empty()) return 0;
+    if (values.empty())
+        return 0;
     std::sort(values.begin(), values.end());
     double at = q * double(values.size() - 1);
     size_t below = size_t(at);
-    if (below + 1 >= values.size()) return values.back();
+    if (below + 1 >= values.size())
+        return values.back();
     return values[below] + (at - double(below)) * (values[below + 1] - values[below]);
 }
 
@@ -23,7 +25,8 @@ static std::string Format(const char* format, double a, double b = 0, double c =
 
 std::string FigureText(const std::vector<double>& values, double scale, const char* unit, int decimals)
 {
-    if (values.empty()) return "n/a";
+    if (values.empty())
+        return "n/a";
     std::string figure = Format("%.*f (%.*f-%.*f)", Quantile(values, 0.5) * scale, Quantile(values, 0.25) * scale,
                                 Quantile(values, 0.75) * scale, decimals);
     return unit[0] ? figure.insert(figure.find(' '), std::string(" ") + unit) : figure;
@@ -36,11 +39,13 @@ static std::vector<double> Ratios(const std::vector<double>& ours, const std::ve
     std::vector<double> ratios;
     if (!paired) {
         double below = Quantile(floor, 0.5);
-        if (!ours.empty() && below > 0) ratios.push_back(Quantile(ours, 0.5) / below);
+        if (!ours.empty() && below > 0)
+            ratios.push_back(Quantile(ours, 0.5) / below);
         return ratios;
     }
     for (size_t i = 0; i < ours.size() && i < floor.size(); ++i) {
-        if (floor[i] > 0) ratios.push_back(ours[i] / floor[i]);
+        if (floor[i] > 0)
+            ratios.push_back(ours[i] / floor[i]);
     }
     return ratios;
 }
@@ -48,8 +53,10 @@ static std::vector<double> Ratios(const std::vector<double>& ours, const std::ve
 std::string RatioText(const std::vector<double>& ours, const std::vector<double>& floor, bool paired)
 {
     std::vector<double> ratios = Ratios(ours, floor, paired);
-    if (ratios.empty()) return "-";
-    if (!paired) return Format("%.*f", ratios[0]);
+    if (ratios.empty())
+        return "-";
+    if (!paired)
+        return Format("%.*f", ratios[0]);
     return Format("%.*f (%.*f-%.*f)", Quantile(ratios, 0.5), Quantile(ratios, 0.25), Quantile(ratios, 0.75));
 }
 
@@ -75,7 +82,8 @@ TableRow CompareRow(const std::string& what, const std::vector<double>& ours, co
                     RatioText(ours, floor, paired),
                     goal.text,
                     ""};
-    if (goal.text.empty()) return row;
+    if (goal.text.empty())
+        return row;
     // The figure as the table rounds it, so that a row reads as it is judged.
     std::vector<double> ratios = Ratios(ours, floor, paired);
     bool known = goal.onFigure ? !ours.empty() : !ratios.empty();

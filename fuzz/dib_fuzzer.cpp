@@ -21,8 +21,10 @@ struct FuzzFile {
 size_t FetchFuzzFile(void* file, uint64_t offset, size_t size, unsigned char* buffer)
 {
     const FuzzFile* fuzz = static_cast<const FuzzFile*>(file);
-    if (offset > fuzz->claimed || size > fuzz->claimed - offset) abort();
-    if (offset >= fuzz->holds) return 0;
+    if (offset > fuzz->claimed || size > fuzz->claimed - offset)
+        abort();
+    if (offset >= fuzz->holds)
+        return 0;
     size_t got = std::min<size_t>(size, fuzz->holds - offset);
     memcpy(buffer, fuzz->data + offset, got);
     return got;
@@ -30,20 +32,23 @@ size_t FetchFuzzFile(void* file, uint64_t offset, size_t size, unsigned char* bu
 
 bool SameImage(const RgbImage* a, const RgbImage* b)
 {
-    if (a == nullptr || b == nullptr) return a == b;
+    if (a == nullptr || b == nullptr)
+        return a == b;
     return a->width == b->width && a->height == b->height &&
            memcmp(a->pixels, b->pixels, size_t(a->width) * size_t(a->height) * 3) == 0;
 }
 
 bool SameReason(const char* a, const char* b)
 {
-    if (a == nullptr || b == nullptr) return a == b;
+    if (a == nullptr || b == nullptr)
+        return a == b;
     return strcmp(a, b) == 0;
 }
 
 void Free(RgbImage* image)
 {
-    if (image == nullptr) return;
+    if (image == nullptr)
+        return;
     free(image->pixels);
     free(image);
 }
@@ -62,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RgbImage* fetched = nullptr;
         const char* fetchedReason = nullptr;
         DibStatus fetchedStatus = DibDecodeFetched(size, FetchFuzzFile, &whole, &fetched, &fetchedReason);
-        if (fetchedStatus != status || !SameReason(fetchedReason, reason) || !SameImage(fetched, image)) abort();
+        if (fetchedStatus != status || !SameReason(fetchedReason, reason) || !SameImage(fetched, image))
+            abort();
         Free(fetched);
 
         FuzzFile halved = {data, size / 2, size};

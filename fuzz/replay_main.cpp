@@ -17,7 +17,8 @@ int main(int argc, char** argv)
             return 1;
         }
         std::vector<uint8_t> data;
-        for (int c; (c = fgetc(file)) != EOF;) data.push_back(static_cast<uint8_t>(c));
+        for (int c; (c = fgetc(file)) != EOF;)
+            data.push_back(static_cast<uint8_t>(c));
         fclose(file);
         data.shrink_to_fit();
         LLVMFuzzerTestOneInput(data.data(), data.size());

@@ -1,45 +1,55 @@
-// reference [--keys "KEY[*N] ..."] [--save DIR]: how far each filter is from
-// what a perfect filter would show, for one view of the program.
+// reference [--keys "KEY[*N] ..."]... [--save DIR] [--density N] [--threads N]:
+// how far each filter is from two ideal references, for views of the
+// program.
 //
 // Run it where the program runs: main.ini and texture.bmp in the current
-// directory, and a display. The scene is set up by the program's own code
-// (configuration, projection, fixed state, the four filter variants), the
-// keys go through the program's own key handler from the starting view, and
-// the program's DrawFrame draws it offscreen at the window's size: once per
-// filter, and 16 x 16 times with the picture's full-size level sampled at
-// the nearest texel, each time moved by a sixteenth of a pixel. The average
-// of those is the reference: every pixel the mean of 256 evenly spread
-// samples of the picture under it.
+// directory, and a display, whose driver draws the filters. The scene is set
+// up by the program's own code (configuration, projection, fixed state, the
+// four filter variants); each --keys is one view, its keys handed to the
+// program's own key handler from the starting view (no --keys: the first
+// frame), and the program's DrawFrame draws it offscreen at the window's
+// size, once per filter. The references are computed on the processor from
+// the picture and the view's matrices (tools/ideal.h): the box, exact, and
+// the Lanczos kernel, whose own error against four times its samples is
+// printed; where it is not under 0.25 the density is doubled until it is.
+// No reference pixel comes from the driver.
 //
-// For each filter it prints the mean absolute difference from the reference
-// per channel (0 to 255) over the pixels that lie wholly inside a quad, and
-// the share of those pixels with any channel more than 32 off; for both
-// quads together and for each. The quads stay in their own halves of the
-// window at every angle, so the left half is the left quad's. With --save it
-// writes DIR/reference.png and DIR/FILTER.png, that filter on both quads.
-// Where the driver has no anisotropic filtering, the program's notice comes
-// up first and waits to be closed, and three filters are measured.
+// For each filter it prints the mean absolute difference per channel (0 to
+// 255) from each reference over the pixels that lie wholly inside a quad,
+// and the share of those pixels with any channel more than 32 off; for both
+// quads together and for each (tools/reference_report.h). With --save (one
+// view only) it writes DIR/reference-box.png and DIR/reference-lanczos.png,
+// the unrounded values of their measured pixels as .pfm, and
+// DIR/FILTER.png, that filter on both quads. Where the driver has no anisotropic filtering, the program's
+// notice comes up first and waits to be closed, and three filters are
+// measured.
 #include "app/shell.h"
-#include "tools/filter_names.h"
-#include "tools/key_list.h"
 #include "platform/dib/dib.h"
-#include "tools/png_file.h"
 #include "scene/gl_tokens.h"
 #include "scene/scene.h"
+#include "tools/filter_names.h"
+#include "tools/float_picture.h"
+#include "tools/ideal.h"
+#include "tools/key_list.h"
+#include "tools/png_file.h"
+#include "tools/reference_report.h"
+#include "tools/score.h"
+#include "tools/workers.h"
 #include "video/video.h"
 
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
-static const int samplesPerSide = 16;
-static const int samplesPerPixel = samplesPerSide * samplesPerSide;
-static const int farOff = 32;
+static const int mostDensity = 16;
 
 static const struct {
     const char* name;
@@ -111,22 +121,31 @@ static void FreeTarget()
     glDeleteFramebuffers(1, &targetFramebuffer);
 }
 
-// The program's projection, and the frames are drawn with it turned upside
-// down: Mesa draws a window's buffer top row first, as the window system
-// keeps it, and takes the derivatives that choose the mipmap levels on 2 x 2
-// blocks of pixels in that order, so a frame drawn offscreen the same way up
-// has the window's pixels to the last bit. The reference's sample offsets
-// go ahead of both, in clip space.
-static GLdouble programProjection[16];
+// The program's projection as its set-up asks GLU for it: the references
+// are computed with this, and the filters are drawn with it (read back from
+// the driver, where the program put it) turned upside down: Mesa draws a
+// window's buffer top row first, as the window system keeps it, and takes
+// the derivatives that choose the mipmap levels on 2 x 2 blocks of pixels in
+// that order, so a frame drawn offscreen the same way up has the window's
+// pixels to the last bit.
+static double programProjection[16];
 
-static void SetProjection(double dx, double dy)
+static int TakeProjection()
 {
+    double aspect = VideoConfig.height != 0 ? static_cast<double>(VideoConfig.width) / VideoConfig.height : 1.0;
+    PerspectiveMatrix(45.0, aspect, 0.1f, 100.0, programProjection);
+    GLdouble drawn[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, drawn);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glTranslated(dx, dy, 0.0);
     glScaled(1.0, -1.0, 1.0);
-    glMultMatrixd(programProjection);
+    glMultMatrixd(drawn);
     glMatrixMode(GL_MODELVIEW);
+    for (int n = 0; n < 16; ++n) {
+        if (std::abs(drawn[n] - programProjection[n]) > 1e-6 * (1.0 + std::abs(programProjection[n])))
+            return 0;
+    }
+    return 1;
 }
 
 // One frame of the current view with this filter on both quads, RGBA rows
@@ -142,79 +161,6 @@ static std::vector<unsigned char> DrawView(FilterMode mode)
     return rgba;
 }
 
-struct Reference {
-    std::vector<unsigned> sums;      // per pixel and channel, of 256 samples
-    std::vector<unsigned> coverage;  // samples per pixel that hit a quad
-};
-
-// The samples sit at the centres of a 16 x 16 grid over each pixel: moving
-// the picture by (0.5 - (i + 0.5) / 16) pixels brings sample i to the
-// pixel's centre, where the rasterizer samples.
-static Reference DrawReference()
-{
-    const size_t pixels = static_cast<size_t>(VideoConfig.width) * VideoConfig.height;
-    Reference reference;
-    reference.sums.assign(pixels * 3, 0);
-    reference.coverage.assign(pixels, 0);
-    for (int j = 0; j < samplesPerSide; ++j) {
-        for (int i = 0; i < samplesPerSide; ++i) {
-            SetProjection((0.5 - (i + 0.5) / samplesPerSide) * 2.0 / VideoConfig.width,
-                          (0.5 - (j + 0.5) / samplesPerSide) * 2.0 / VideoConfig.height);
-            std::vector<unsigned char> rgba = DrawView(0);
-            for (size_t p = 0; p < pixels; ++p) {
-                if (rgba[p * 4 + 3] != 255)
-                    continue;
-                ++reference.coverage[p];
-                for (int c = 0; c < 3; ++c)
-                    reference.sums[p * 3 + c] += rgba[p * 4 + c];
-            }
-        }
-    }
-    // The filters' frames after it: the same way up, unmoved.
-    SetProjection(0.0, 0.0);
-    return reference;
-}
-
-struct Error {
-    long pixels = 0;
-    double absoluteSum = 0.0;  // over pixels and channels
-    long farOffPixels = 0;
-};
-
-enum Quads { bothQuads, leftQuad, rightQuad };
-
-static Error Measure(const Reference& reference, const std::vector<unsigned char>& rgba, Quads quads)
-{
-    Error error;
-    for (int y = 0; y < VideoConfig.height; ++y) {
-        for (int x = 0; x < VideoConfig.width; ++x) {
-            bool left = 2 * x + 1 < VideoConfig.width;
-            if ((quads == leftQuad && !left) || (quads == rightQuad && left))
-                continue;
-            size_t p = static_cast<size_t>(y) * VideoConfig.width + x;
-            if (reference.coverage[p] != samplesPerPixel)
-                continue;
-            bool far = false;
-            for (int c = 0; c < 3; ++c) {
-                double ideal = static_cast<double>(reference.sums[p * 3 + c]) / samplesPerPixel;
-                double off = std::abs(rgba[p * 4 + c] - ideal);
-                error.absoluteSum += off;
-                far = far || off > farOff;
-            }
-            ++error.pixels;
-            error.farOffPixels += far;
-        }
-    }
-    return error;
-}
-
-static void PrintError(FilterMode mode, const char* quads, const Error& error)
-{
-    double mean = error.pixels ? error.absoluteSum / (3.0 * error.pixels) : 0.0;
-    double share = error.pixels ? static_cast<double>(error.farOffPixels) / error.pixels : 0.0;
-    std::printf("%s %s %ld %.2f %.4f\n", FilterName(mode), quads, error.pixels, mean, share);
-}
-
 static RgbPicture PictureOf(const std::vector<unsigned char>& rgba)
 {
     RgbPicture picture = BlankPicture(VideoConfig.width, VideoConfig.height);
@@ -223,18 +169,20 @@ static RgbPicture PictureOf(const std::vector<unsigned char>& rgba)
     return picture;
 }
 
-static RgbPicture ReferencePicture(const Reference& reference)
+// A reference in bytes: where the Lanczos reference measures nothing (the
+// pixels only partly covered, the background) it shows the box's.
+static RgbPicture ReferencePicture(const IdealView& view, const std::vector<float>& values)
 {
-    std::vector<unsigned char> rgba(reference.coverage.size() * 4);
-    for (size_t p = 0; p < reference.coverage.size(); ++p) {
+    RgbPicture picture = BlankPicture(view.width, view.height);
+    for (size_t p = 0; p < view.quadOf.size(); ++p) {
+        const std::vector<float>& from = view.quadOf[p] >= 0 ? values : view.box;
         for (int c = 0; c < 3; ++c)
-            rgba[p * 4 + c] =
-                static_cast<unsigned char>((reference.sums[p * 3 + c] + samplesPerPixel / 2) / samplesPerPixel);
+            picture.rgb[p * 3 + c] = static_cast<unsigned char>(std::lround(std::clamp(from[p * 3 + c], 0.0f, 255.0f)));
     }
-    return PictureOf(rgba);
+    return picture;
 }
 
-static int Save(const std::string& path, const RgbPicture& picture)
+static int SavePng(const std::string& path, const RgbPicture& picture)
 {
     if (WritePng(path, picture))
         return 1;
@@ -242,91 +190,240 @@ static int Save(const std::string& path, const RgbPicture& picture)
     return 0;
 }
 
+// The unrounded values of the measured pixels; the others are not numbers.
+static int SaveFloats(const std::string& path, const IdealView& view, const std::vector<float>& values)
+{
+    FloatPicture picture;
+    picture.width = view.width;
+    picture.height = view.height;
+    picture.rgb = values;
+    for (size_t p = 0; p < view.quadOf.size(); ++p) {
+        if (view.quadOf[p] < 0)
+            std::fill_n(&picture.rgb[p * 3], 3, std::numeric_limits<float>::quiet_NaN());
+    }
+    if (WriteFloatPicture(path, picture))
+        return 1;
+    std::fprintf(stderr, "reference: cannot write %s\n", path.c_str());
+    return 0;
+}
+
 static int Usage()
 {
-    std::fprintf(stderr, "usage: reference [--keys \"KEY[*COUNT] ...\"] [--save DIR]\n"
-                         "keys: Left Up Right Down KP_Add KP_Subtract 1 2\n");
+    std::fprintf(stderr, "usage: reference [--keys \"KEY[*COUNT] ...\"]... [--save DIR] [--density N] [--threads N]\n"
+                         "keys: Left Up Right Down KP_Add KP_Subtract 1 2; --save takes one view\n");
     return 2;
 }
 
 // The loader would show its error in a box that nobody may be there to
 // close; a picture it refuses is reported here instead.
-static int PictureLoads()
+static RgbImage* LoadPicture()
 {
     RgbImage* image = nullptr;
     DibStatus status = DibReadFile("texture.bmp", &image);
     if (status != DIB_OK) {
         std::string text = DibStatusText(status, "texture.bmp");
         std::fprintf(stderr, "reference: %s%s", text.c_str(), text.back() == '\n' ? "" : "\n");
-        return 0;
+        return nullptr;
     }
-    std::free(image->pixels);
-    std::free(image);
+    return image;
+}
+
+struct Options {
+    std::vector<std::vector<WPARAM>> views;
+    const char* saveDir = nullptr;
+    int density = 1;
+    int threads = 1;
+    Workers* workers = nullptr;
+};
+
+// The references of the current view, at the lowest density from the
+// asked one up whose own error is under the bound.
+static int ComputeReferences(const RgbImage& image, const Options& options, IdealView* view)
+{
+    Texels texels;
+    texels.width = image.width;
+    texels.height = image.height;
+    texels.rgb = image.pixels;
+    QuadOnScreen quads[2];
+    const float centres[2] = {-1.1f, 1.1f};
+    for (int q = 0; q < 2; ++q) {
+        double modelView[16];
+        QuadModelView(centres[q], ViewState.distance, ViewState.angleX, ViewState.angleY, modelView);
+        quads[q] =
+            QuadMap(programProjection, modelView, image.width, image.height, VideoConfig.width, VideoConfig.height);
+    }
+    for (int density = options.density; density <= mostDensity; density *= 2) {
+        *view = ComputeIdeal(texels, quads, VideoConfig.width, VideoConfig.height, density, *options.workers);
+        if (MeanDifference(*view, view->lanczos, view->lanczosDenser) < kOwnErrorBound)
+            return 1;
+    }
+    std::fprintf(stderr, "reference: the Lanczos reference is still %.3f off at density %d\n",
+                 MeanDifference(*view, view->lanczos, view->lanczosDenser), mostDensity);
+    return 0;
+}
+
+// Every measured pixel must be one that the driver drew a quad on: the
+// references and the frames then show the same quads.
+static int CoversQuads(const IdealView& view, const std::vector<unsigned char>& rgba)
+{
+    for (size_t p = 0; p < view.quadOf.size(); ++p) {
+        if (view.quadOf[p] >= 0 && rgba[p * 4 + 3] != 255) {
+            std::fprintf(stderr, "reference: the driver drew no quad at (%d, %d), which the %s quad covers\n",
+                         static_cast<int>(p % view.width), static_cast<int>(p / view.width),
+                         view.quadOf[p] == 0 ? "left" : "right");
+            return 0;
+        }
+    }
     return 1;
 }
 
-static int Run(const std::vector<WPARAM>& keys, const char* saveDir)
+static std::string GlString(GLenum name)
+{
+    const GLubyte* text = glGetString(name);
+    return text ? reinterpret_cast<const char*>(text) : "?";
+}
+
+static int MeasureView(const RgbImage& image, const Options& options)
+{
+    IdealView view;
+    if (!ComputeReferences(image, options, &view))
+        return 0;
+    ReferenceReport report;
+    report.angleX = ViewState.angleX;
+    report.angleY = ViewState.angleY;
+    report.distance = ViewState.distance;
+    report.width = VideoConfig.width;
+    report.height = VideoConfig.height;
+    report.renderer = GlString(GL_RENDERER) + "; OpenGL " + GlString(GL_VERSION);
+    report.fewestTexels = view.fewestTexels;
+    report.mostTexels = view.mostTexels;
+    report.density = view.density;
+    report.ownError = MeanDifference(view, view.lanczos, view.lanczosDenser);
+    report.digest = IdealDigest(view);
+    std::string dir = options.saveDir ? std::string(options.saveDir) + "/" : "";
+    int saved = !options.saveDir || (SavePng(dir + "reference-box.png", ReferencePicture(view, view.box)) &&
+                                     SavePng(dir + "reference-lanczos.png", ReferencePicture(view, view.lanczos)) &&
+                                     SaveFloats(dir + "reference-box.pfm", view, view.box) &&
+                                     SaveFloats(dir + "reference-lanczos.pfm", view, view.lanczos));
+    for (FilterMode mode = 0; mode <= highestFilterMode; ++mode) {
+        std::vector<unsigned char> rgba = DrawView(mode);
+        if (!CoversQuads(view, rgba))
+            return 0;
+        const struct {
+            const char* name;
+            int quad;
+        } parts[] = {{"both", -1}, {"left", 0}, {"right", 1}};
+        for (const auto& part : parts) {
+            Score box = ScoreFrame(view, view.box, rgba.data(), part.quad);
+            Score lanczos = ScoreFrame(view, view.lanczos, rgba.data(), part.quad);
+            FilterError error;
+            error.filter = FilterName(mode);
+            error.quads = part.name;
+            error.pixels = box.pixels;
+            error.box = {box.meanError, box.farOffShare};
+            error.lanczos = {lanczos.meanError, lanczos.farOffShare};
+            report.errors.push_back(error);
+        }
+        if (options.saveDir && saved)
+            saved = SavePng(dir + FilterName(mode) + ".png", PictureOf(rgba));
+    }
+    PrintReport(stdout, report);
+    std::fflush(stdout);
+    return saved;
+}
+
+static int Run(const Options& options)
 {
     ReadVideoConfig();
-    if (!PictureLoads())
+    RgbImage* image = LoadPicture();
+    if (!image)
         return 1;
+    int result = 1;
     // Offscreen drawing needs no fullscreen mode, whatever main.ini asks.
     if (!CreateMainWindow(VideoConfig.width, VideoConfig.height, 0)) {
         std::fprintf(stderr, "reference: no window and OpenGL context of %dx%d\n", VideoConfig.width,
                      VideoConfig.height);
-        return 1;
+    } else {
+        AppPreInit();
+        // The references are of the picture as variant 0 shows it, at its
+        // full size, which a driver refuses beyond its largest texture.
+        GLint fullWidth = 0;
+        glBindTexture(GL_TEXTURE_2D, TextureTable[0]);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &fullWidth);
+        if (fullWidth == 0) {
+            std::fprintf(stderr, "reference: the driver has refused the full-size picture\n");
+        } else if (!MakeTarget(VideoConfig.width, VideoConfig.height)) {
+            std::fprintf(stderr, "reference: the driver cannot draw offscreen at %dx%d\n", VideoConfig.width,
+                         VideoConfig.height);
+        } else if (!TakeProjection()) {
+            std::fprintf(stderr, "reference: the program's projection is not gluPerspective(45, width / height, "
+                                 "0.1, 100)\n");
+        } else {
+            const ViewSettings start = ViewState;
+            result = 0;
+            for (const std::vector<WPARAM>& keys : options.views) {
+                ViewState = start;
+                for (WPARAM key : keys)
+                    AppKeyDown(key);
+                if (!MeasureView(*image, options)) {
+                    result = 1;
+                    break;
+                }
+            }
+            FreeTarget();
+        }
     }
-    AppPreInit();
-    // The reference is drawn from variant 0, the full-size level alone,
-    // which a driver refuses for a picture beyond its largest texture.
-    GLint fullWidth = 0;
-    glBindTexture(GL_TEXTURE_2D, TextureTable[0]);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &fullWidth);
-    if (fullWidth == 0) {
-        std::fprintf(stderr, "reference: the driver has refused the full-size picture\n");
-        return 1;
-    }
-    if (!MakeTarget(VideoConfig.width, VideoConfig.height)) {
-        std::fprintf(stderr, "reference: the driver cannot draw offscreen at %dx%d\n", VideoConfig.width,
-                     VideoConfig.height);
-        return 1;
-    }
-    for (WPARAM key : keys)
-        AppKeyDown(key);
-    glGetDoublev(GL_PROJECTION_MATRIX, programProjection);
+    std::free(image->pixels);
+    std::free(image);
+    return result;
+}
 
-    std::printf("# view angleX %d angleY %d distance %.9g size %dx%d\n", ViewState.angleX, ViewState.angleY,
-                static_cast<double>(ViewState.distance), VideoConfig.width, VideoConfig.height);
-    std::printf("# filter quads pixels mean-error over-%d\n", farOff);
-    Reference reference = DrawReference();
-    int saved = !saveDir || Save(std::string(saveDir) + "/reference.png", ReferencePicture(reference));
-    for (FilterMode mode = 0; mode <= highestFilterMode; ++mode) {
-        std::vector<unsigned char> rgba = DrawView(mode);
-        PrintError(mode, "both", Measure(reference, rgba, bothQuads));
-        PrintError(mode, "left", Measure(reference, rgba, leftQuad));
-        PrintError(mode, "right", Measure(reference, rgba, rightQuad));
-        if (saveDir && saved)
-            saved = Save(std::string(saveDir) + "/" + FilterName(mode) + ".png", PictureOf(rgba));
-    }
-    FreeTarget();
-    return saved ? 0 : 1;
+static int Count(const char* text, int most, int* count)
+{
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || value < 1 || value > most)
+        return 0;
+    *count = static_cast<int>(value);
+    return 1;
 }
 
 int main(int argc, char** argv)
 {
-    std::vector<WPARAM> keys;
-    const char* saveDir = nullptr;
+    Options options;
+    options.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     for (int n = 1; n < argc; ++n) {
-        if (std::strcmp(argv[n], "--keys") == 0 && n + 1 < argc) {
-            if (!KeyCodes(argv[++n], &keys))
+        bool value = n + 1 < argc;
+        if (std::strcmp(argv[n], "--keys") == 0 && value) {
+            options.views.emplace_back();
+            if (!KeyCodes(argv[++n], &options.views.back()))
                 return Usage();
-        } else if (std::strcmp(argv[n], "--save") == 0 && n + 1 < argc) {
-            saveDir = argv[++n];
+        } else if (std::strcmp(argv[n], "--save") == 0 && value) {
+            options.saveDir = argv[++n];
+        } else if (std::strcmp(argv[n], "--density") == 0 && value) {
+            if (!Count(argv[++n], mostDensity, &options.density))
+                return Usage();
+        } else if (std::strcmp(argv[n], "--threads") == 0 && value) {
+            if (!Count(argv[++n], 256, &options.threads))
+                return Usage();
         } else {
             return Usage();
         }
     }
-    int result = Run(keys, saveDir);
-    Shutdown();
+    if (options.views.empty())
+        options.views.emplace_back();
+    if (options.saveDir && options.views.size() > 1)
+        return Usage();
+    // The workers start before the GL driver is loaded and end after it is
+    // gone: in the checked build, threads that ended while it was loaded
+    // made LeakSanitizer misread its thread-local storage at exit (GCC 12's
+    // stops with "Tracer caught signal 11").
+    int result = 1;
+    {
+        Workers workers(options.threads);
+        options.workers = &workers;
+        result = Run(options);
+        Shutdown();
+    }
     return result;
 }

@@ -6,15 +6,23 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 int RunTool(const std::vector<std::string>& argv, const std::string& dir, const std::string& display,
-            std::string* output)
+            std::string* output, const std::vector<std::string>& env)
 {
     output->clear();
     std::vector<char*> args;
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    std::vector<std::pair<std::string, std::string>> variables;
+    for (const std::string& variable : env) {
+        size_t equals = variable.find('=');
+        if (equals == std::string::npos)
+            return -1;
+        variables.emplace_back(variable.substr(0, equals), variable.substr(equals + 1));
+    }
     int fds[2];
     if (argv.empty() || pipe2(fds, O_CLOEXEC) != 0)
         return -1;
@@ -23,10 +31,14 @@ int RunTool(const std::vector<std::string>& argv, const std::string& dir, const 
         int input = open("/dev/null", O_RDONLY);
         if (input < 0 || chdir(dir.c_str()) != 0 || setenv("DISPLAY", display.c_str(), 1) != 0)
             _exit(126);
+        for (const auto& [name, value] : variables) {
+            if (setenv(name.c_str(), value.c_str(), 1) != 0)
+                _exit(126);
+        }
         dup2(input, 0);
         dup2(fds[1], 1);
         dup2(fds[1], 2);
-        execv(args[0], args.data());
+        execvp(args[0], args.data());
         _exit(127);
     }
     close(fds[1]);

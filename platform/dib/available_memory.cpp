@@ -20,13 +20,16 @@ const uint64_t unlimited = UINT64_MAX;
 bool ReadSmallFile(const std::string& path, std::string* text)
 {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     text->clear();
     char chunk[8192];
     ssize_t got;
     while ((got = read(fd, chunk, sizeof chunk)) != 0) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 || text->size() > (1u << 20)) break;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || text->size() > (1u << 20))
+            break;
         text->append(chunk, size_t(got));
     }
     close(fd);
@@ -37,7 +40,8 @@ bool ReadSmallFile(const std::string& path, std::string* text)
 bool ParseNumber(std::string_view text, uint64_t* value)
 {
     size_t at = text.find_first_not_of(" \t");
-    if (at == std::string_view::npos || text[at] < '0' || text[at] > '9') return false;
+    if (at == std::string_view::npos || text[at] < '0' || text[at] > '9')
+        return false;
     *value = std::strtoull(std::string(text.substr(at, 24)).c_str(), nullptr, 10);
     return true;
 }
@@ -48,7 +52,8 @@ bool FieldOf(std::string_view text, std::string_view name, uint64_t* value)
     for (size_t at = 0; at < text.size();) {
         size_t end = std::min(text.find('\n', at), text.size());
         std::string_view line = text.substr(at, end - at);
-        if (line.substr(0, name.size()) == name) return ParseNumber(line.substr(name.size()), value);
+        if (line.substr(0, name.size()) == name)
+            return ParseNumber(line.substr(name.size()), value);
         at = end + 1;
     }
     return false;
@@ -60,7 +65,8 @@ std::vector<std::string_view> Split(std::string_view text, char separator)
     for (size_t at = 0;;) {
         size_t end = text.find(separator, at);
         parts.push_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
-        if (end == std::string_view::npos) return parts;
+        if (end == std::string_view::npos)
+            return parts;
         at = end + 1;
     }
 }
@@ -95,7 +101,8 @@ uint64_t DirectoryRoom(const std::string& dir, const CgroupFiles& files)
         limit >= uint64_t(1) << 62) {
         return unlimited;
     }
-    if (!ReadSmallFile(dir + "/" + files.usage, &usageText) || !ParseNumber(usageText, &usage)) return unlimited;
+    if (!ReadSmallFile(dir + "/" + files.usage, &usageText) || !ParseNumber(usageText, &usage))
+        return unlimited;
     uint64_t cache = 0, shared = 0;
     if (ReadSmallFile(dir + "/memory.stat", &statText)) {
         FieldOf(statText, files.cache, &cache);
@@ -113,26 +120,31 @@ uint64_t HierarchyRoom(const std::string& root, const Hierarchy& hierarchy, std:
     for (std::string_view line : Split(mountinfo, '\n')) {
         std::vector<std::string_view> fields = Split(line, ' ');
         size_t dash = std::find(fields.begin(), fields.end(), "-") - fields.begin();
-        if (dash < 5 || dash + 3 >= fields.size()) continue;
+        if (dash < 5 || dash + 3 >= fields.size())
+            continue;
         std::string_view type = fields[dash + 1];
         std::vector<std::string_view> options = Split(fields[dash + 3], ',');
         bool memory = std::find(options.begin(), options.end(), "memory") != options.end();
-        if (hierarchy.unified ? type != "cgroup2" : type != "cgroup" || !memory) continue;
+        if (hierarchy.unified ? type != "cgroup2" : type != "cgroup" || !memory)
+            continue;
         // The mount shows the hierarchy from its own root down.
         std::string_view mountRoot = fields[3];
         std::string_view below = hierarchy.path;
         if (mountRoot != "/") {
-            if (below.substr(0, mountRoot.size()) != mountRoot) continue;
+            if (below.substr(0, mountRoot.size()) != mountRoot)
+                continue;
             below.remove_prefix(mountRoot.size());
         }
         const CgroupFiles& files = hierarchy.unified ? unifiedFiles : memoryControllerFiles;
         std::string mount = root + std::string(fields[4]);
         std::string dir = mount + std::string(below);
-        while (!dir.empty() && dir.back() == '/') dir.pop_back();
+        while (!dir.empty() && dir.back() == '/')
+            dir.pop_back();
         uint64_t room = unlimited;
         for (;;) {
             room = std::min(room, DirectoryRoom(dir, files));
-            if (dir.size() <= mount.size()) break;
+            if (dir.size() <= mount.size())
+                break;
             dir.erase(std::max(dir.rfind('/'), mount.size()));
         }
         return room;
@@ -144,7 +156,8 @@ uint64_t HierarchyRoom(const std::string& root, const Hierarchy& hierarchy, std:
 uint64_t LimitRoom(int resource, uint64_t inUse)
 {
     struct rlimit limit;
-    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return unlimited;
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return unlimited;
     return limit.rlim_cur > inUse ? limit.rlim_cur - inUse : 0;
 }
 
@@ -153,10 +166,12 @@ uint64_t LimitRoom(int resource, uint64_t inUse)
 uint64_t LimitsRoom()
 {
     std::string statm;
-    if (!ReadSmallFile("/proc/self/statm", &statm)) return unlimited;
+    if (!ReadSmallFile("/proc/self/statm", &statm))
+        return unlimited;
     std::vector<std::string_view> pages = Split(statm, ' ');
     uint64_t size, data;
-    if (pages.size() < 6 || !ParseNumber(pages[0], &size) || !ParseNumber(pages[5], &data)) return unlimited;
+    if (pages.size() < 6 || !ParseNumber(pages[0], &size) || !ParseNumber(pages[5], &data))
+        return unlimited;
     uint64_t pageSize = uint64_t(sysconf(_SC_PAGESIZE));
     return std::min(LimitRoom(RLIMIT_AS, size * pageSize), LimitRoom(RLIMIT_DATA, data * pageSize));
 }
@@ -185,11 +200,13 @@ uint64_t DibCgroupRoom(const std::string& root)
     for (std::string_view line : Split(cgroups, '\n')) {
         size_t first = line.find(':');
         size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
-        if (second == std::string_view::npos) continue;
+        if (second == std::string_view::npos)
+            continue;
         std::string_view controllers = line.substr(first + 1, second - first - 1);
         std::vector<std::string_view> names = Split(controllers, ',');
         bool unified = controllers.empty();
-        if (!unified && std::find(names.begin(), names.end(), "memory") == names.end()) continue;
+        if (!unified && std::find(names.begin(), names.end(), "memory") == names.end())
+            continue;
         room = std::min(room, HierarchyRoom(root, Hierarchy{unified, line.substr(second + 1)}, mountinfo));
     }
     return room;

@@ -60,7 +60,8 @@ static bool ShuffleInUse()
 
 BgrRowLoop DibBgrRowLoop(int pixelBytes)
 {
-    if (ShuffleInUse()) return pixelBytes == 3 ? ShuffleRow<3> : ShuffleRow<4>;
+    if (ShuffleInUse())
+        return pixelBytes == 3 ? ShuffleRow<3> : ShuffleRow<4>;
     return pixelBytes == 3 ? PlainRow<3> : PlainRow<4>;
 }
 

@@ -124,13 +124,15 @@ DibStatus ParseLayout(const unsigned char* data, size_t size, Layout* layout, co
     bool hasFileHeader = size >= 2 && data[0] == 'B' && data[1] == 'M';
     // start is 0 or 14, so start + 4 is at most 18.
     size_t start = hasFileHeader ? fileHeaderSize : 0;
-    if (size < start + 4) return DibRefuse(DIB_UNKNOWN_FORMAT, "too short to hold a header size", reason);
+    if (size < start + 4)
+        return DibRefuse(DIB_UNKNOWN_FORMAT, "too short to hold a header size", reason);
     const unsigned char* header = data + start;
     uint32_t headerSize = Read32(header);
     if (headerSize != infoHeaderSize && headerSize != coreHeaderSize) {
         return DibRefuse(DIB_UNKNOWN_FORMAT, "unknown header size", reason);
     }
-    if (size - start < headerSize) return DibRefuse(DIB_CONVERSION_ERROR, "the file ends inside the header", reason);
+    if (size - start < headerSize)
+        return DibRefuse(DIB_CONVERSION_ERROR, "the file ends inside the header", reason);
 
     int64_t width, height;
     uint32_t colorsUsed = 0;
@@ -149,14 +151,19 @@ DibStatus ParseLayout(const unsigned char* data, size_t size, Layout* layout, co
         layout->entrySize = 4;
     }
     layout->topDown = height < 0;
-    if (layout->topDown) height = -height;
-    if (width <= 0) return DibRefuse(DIB_CONVERSION_ERROR, "zero or negative width", reason);
-    if (height == 0) return DibRefuse(DIB_CONVERSION_ERROR, "zero height", reason);
+    if (layout->topDown)
+        height = -height;
+    if (width <= 0)
+        return DibRefuse(DIB_CONVERSION_ERROR, "zero or negative width", reason);
+    if (height == 0)
+        return DibRefuse(DIB_CONVERSION_ERROR, "zero height", reason);
     // -2^31 rows top down are 2^31 rows, one more than an int holds.
-    if (height > INT32_MAX) return DibRefuse(DIB_CONVERSION_ERROR, "height out of range", reason);
+    if (height > INT32_MAX)
+        return DibRefuse(DIB_CONVERSION_ERROR, "height out of range", reason);
     layout->width = static_cast<int>(width);
     layout->height = static_cast<int>(height);
-    if (!BitCountKnown(layout->bitCount)) return DibRefuse(DIB_CONVERSION_ERROR, "unsupported bit count", reason);
+    if (!BitCountKnown(layout->bitCount))
+        return DibRefuse(DIB_CONVERSION_ERROR, "unsupported bit count", reason);
     if (!CompressionKnown(layout->compression)) {
         return DibRefuse(DIB_CONVERSION_ERROR, "unsupported compression", reason);
     }
@@ -168,15 +175,18 @@ DibStatus ParseLayout(const unsigned char* data, size_t size, Layout* layout, co
     }
 
     size_t maskBytes = 0;
-    if (layout->compression == BI_BITFIELDS) maskBytes = 12;
-    if (layout->compression == BI_ALPHABITFIELDS) maskBytes = 16;
+    if (layout->compression == BI_BITFIELDS)
+        maskBytes = 12;
+    if (layout->compression == BI_ALPHABITFIELDS)
+        maskBytes = 16;
     // At most 14 + 40 + 16 = 70.
     layout->tableStart = start + headerSize + maskBytes;
     if (size < layout->tableStart) {
         return DibRefuse(DIB_CONVERSION_ERROR, "the file ends inside the bit-field masks", reason);
     }
     if (maskBytes != 0) {
-        for (int i = 0; i < 3; ++i) layout->masks[i] = Read32(header + headerSize + 4 * i);
+        for (int i = 0; i < 3; ++i)
+            layout->masks[i] = Read32(header + headerSize + 4 * i);
     } else if (layout->bitCount == 16) {
         layout->masks[0] = 0x7C00;
         layout->masks[1] = 0x03E0;
@@ -199,7 +209,8 @@ DibStatus ParseLayout(const unsigned char* data, size_t size, Layout* layout, co
             return DibRefuse(DIB_CONVERSION_ERROR, "pixel data starts inside the headers", reason);
         }
         uint64_t room = (layout->pixelStart - layout->tableStart) / layout->entrySize;
-        if (entries > room) entries = room;
+        if (entries > room)
+            entries = room;
     } else {
         // Under 2^32 entries of at most 4 bytes: below 2^34.
         uint64_t tableBytes = declared * layout->entrySize;
@@ -238,12 +249,16 @@ bool SetChannel(uint32_t mask, Channel* channel)
     channel->shift = 0;
     channel->mask = 0;
     memset(channel->widen, 0, sizeof channel->widen);
-    if (mask == 0) return true;
-    while ((mask >> channel->shift & 1) == 0) ++channel->shift;
+    if (mask == 0)
+        return true;
+    while ((mask >> channel->shift & 1) == 0)
+        ++channel->shift;
     uint32_t bits = mask >> channel->shift;
-    if ((bits & (bits + 1)) != 0) return false;
+    if ((bits & (bits + 1)) != 0)
+        return false;
     unsigned width = 0;
-    while (width < 32 && (bits >> width & 1) != 0) ++width;
+    while (width < 32 && (bits >> width & 1) != 0)
+        ++width;
     if (width > 8) {
         channel->shift += width - 8;
         width = 8;
@@ -252,7 +267,8 @@ bool SetChannel(uint32_t mask, Channel* channel)
     for (uint32_t v = 0; v <= channel->mask; ++v) {
         uint32_t wide = 0;
         unsigned have = 0;
-        for (; have < 8; have += width) wide = wide << width | v;
+        for (; have < 8; have += width)
+            wide = wide << width | v;
         channel->widen[v] = static_cast<unsigned char>(wide >> (have - 8));
     }
     return true;
@@ -264,7 +280,8 @@ template <typename IndexAt>
 void DecodeRowIndexed(const unsigned char* src, unsigned char* dst, int width, const Converter& conv, IndexAt index)
 {
     int x = 0;
-    for (; x < width - 1; ++x, dst += 3) memcpy(dst, &conv.palette[index(src, x)], 4);
+    for (; x < width - 1; ++x, dst += 3)
+        memcpy(dst, &conv.palette[index(src, x)], 4);
     memcpy(dst, &conv.palette[index(src, x)], 3);
 }
 
@@ -359,7 +376,8 @@ DibStatus DecodeRle(const unsigned char* data, size_t size, const Layout& layout
     int64_t x = 0;
     int64_t y = 0;
     while (y < layout.height) {
-        if (size - pos < 2) return DibRefuse(DIB_CONVERSION_ERROR, "run-length stream ends before the picture", reason);
+        if (size - pos < 2)
+            return DibRefuse(DIB_CONVERSION_ERROR, "run-length stream ends before the picture", reason);
         unsigned count = data[pos];
         unsigned value = data[pos + 1];
         pos += 2;
@@ -376,13 +394,15 @@ DibStatus DecodeRle(const unsigned char* data, size_t size, const Layout& layout
         } else if (value == 1) {
             return DIB_OK;
         } else if (value == 2) {
-            if (size - pos < 2) return DibRefuse(DIB_CONVERSION_ERROR, "run-length delta cut short", reason);
+            if (size - pos < 2)
+                return DibRefuse(DIB_CONVERSION_ERROR, "run-length delta cut short", reason);
             x += data[pos];
             y += data[pos + 1];
             pos += 2;
         } else {
             size_t bytes = nibbles ? (value + 3) / 4 * 2 : (value + 1) / 2 * 2;
-            if (size - pos < bytes) return DibRefuse(DIB_CONVERSION_ERROR, "run-length absolute run cut short", reason);
+            if (size - pos < bytes)
+                return DibRefuse(DIB_CONVERSION_ERROR, "run-length absolute run cut short", reason);
             const unsigned char* run = data + pos;
             for (unsigned k = 0; k < value && x + k < width; ++k) {
                 unsigned index = nibbles ? (k & 1 ? run[k >> 1] & 15 : run[k >> 1] >> 4) : run[k];
@@ -400,7 +420,8 @@ DibStatus DecodeRle(const unsigned char* data, size_t size, const Layout& layout
 DibStatus Prepare(const unsigned char* data, size_t size, Layout* layout, Converter* conv, const char** reason)
 {
     DibStatus status = ParseLayout(data, size, layout, reason);
-    if (status != DIB_OK) return status;
+    if (status != DIB_OK)
+        return status;
     // Indices past a short table read as black.
     memset(conv->palette, 0, sizeof conv->palette);
     const unsigned char* entry = data + layout->tableStart;
@@ -424,8 +445,10 @@ DibStatus AllocateBlock(const Layout& layout, unsigned char** pixels, const char
         return DibRefuse(DIB_OUT_OF_MEMORY, "the pixel block is larger than memory can address", reason);
     }
     *pixels = DibAllocatePixels(outBytes);
-    if (*pixels == nullptr) return DibRefuse(DIB_OUT_OF_MEMORY, "no memory for the pixel block", reason);
-    if (RunLength(layout.compression)) memset(*pixels, 0, outBytes);
+    if (*pixels == nullptr)
+        return DibRefuse(DIB_OUT_OF_MEMORY, "no memory for the pixel block", reason);
+    if (RunLength(layout.compression))
+        memset(*pixels, 0, outBytes);
     return DIB_OK;
 }
 
@@ -451,7 +474,8 @@ DibStatus DecodeFetchedRle(DibFetch fetch, void* file, size_t size, const Layout
 {
     size_t streamBytes = size - layout.pixelStart;
     unsigned char* stream = DibAllocatePixels(streamBytes);
-    if (stream == nullptr) return DibRefuse(DIB_OUT_OF_MEMORY, "no memory for the run-length stream", reason);
+    if (stream == nullptr)
+        return DibRefuse(DIB_OUT_OF_MEMORY, "no memory for the run-length stream", reason);
     size_t got = fetch(file, layout.pixelStart, streamBytes, stream);
     Layout fromStream = layout;
     fromStream.pixelStart = 0;
@@ -472,12 +496,14 @@ DibStatus DecodeFetchedRows(DibFetch fetch, void* file, const Layout& layout, co
                             const char** reason)
 {
     size_t batchRows = layout.rowBytes < rowBatchBytes ? rowBatchBytes / layout.rowBytes : 1;
-    if (batchRows > size_t(layout.height)) batchRows = layout.height;
+    if (batchRows > size_t(layout.height))
+        batchRows = layout.height;
     // On the heap: a batch on the stack would not fit a small one (`ulimit -s`).
     size_t batchBytes = batchRows * layout.rowBytes;
     unsigned char* batch =
         batchBytes <= rowBatchBytes ? static_cast<unsigned char*>(malloc(batchBytes)) : DibAllocatePixels(batchBytes);
-    if (batch == nullptr) return DibRefuse(DIB_OUT_OF_MEMORY, "no memory for a batch of rows", reason);
+    if (batch == nullptr)
+        return DibRefuse(DIB_OUT_OF_MEMORY, "no memory for a batch of rows", reason);
     DibStatus status = DIB_OK;
     for (int y = 0; y < layout.height && status == DIB_OK; y += int(batchRows)) {
         int rows = int(std::min<size_t>(batchRows, size_t(layout.height - y)));
@@ -506,10 +532,12 @@ DibStatus Decode(const unsigned char* head, size_t size, const Source& source, R
     Layout layout;
     Converter conv;
     DibStatus status = Prepare(head, size, &layout, &conv, reason);
-    if (status != DIB_OK) return status;
+    if (status != DIB_OK)
+        return status;
     unsigned char* pixels = nullptr;
     status = AllocateBlock(layout, &pixels, reason);
-    if (status != DIB_OK) return status;
+    if (status != DIB_OK)
+        return status;
     if (RunLength(layout.compression)) {
         status = source.data != nullptr
                      ? DecodeRle(source.data, size, layout, conv, pixels, reason)
@@ -527,20 +555,24 @@ DibStatus Decode(const unsigned char* head, size_t size, const Source& source, R
 DibStatus DibDecode(const unsigned char* data, size_t size, RgbImage** image, const char** reason)
 {
     *image = nullptr;
-    if (reason != nullptr) *reason = nullptr;
+    if (reason != nullptr)
+        *reason = nullptr;
     return Decode(data, size, Source{data, nullptr, nullptr}, image, reason);
 }
 
 DibStatus DibDecodeFetched(size_t size, DibFetch fetch, void* file, RgbImage** image, const char** reason)
 {
     *image = nullptr;
-    if (reason != nullptr) *reason = nullptr;
+    if (reason != nullptr)
+        *reason = nullptr;
     unsigned char head[dibHeadBytes];
     size_t want = std::min(size, dibHeadBytes);
     size_t got = fetch(file, 0, want, head);
     // A file that ends sooner has shrunk since its size was taken; it is
     // decoded as the bytes that were there.
-    if (got < want) size = got;
-    if (size == 0) return DibRefuse(DIB_CANNOT_OPEN, "nothing could be read from the file", reason);
+    if (got < want)
+        size = got;
+    if (size == 0)
+        return DibRefuse(DIB_CANNOT_OPEN, "nothing could be read from the file", reason);
     return Decode(head, size, Source{nullptr, fetch, file}, image, reason);
 }

@@ -18,14 +18,16 @@ unsigned char* DibAllocatePixels(size_t size)
     // Linux grants a block that it cannot back and kills the process that
     // writes it; a block the memory cannot hold is refused here instead, as
     // Windows refuses it when it is asked for.
-    if (size > DibAvailableMemory()) return nullptr;
+    if (size > DibAvailableMemory())
+        return nullptr;
 #endif
     unsigned char* block = static_cast<unsigned char*>(malloc(size));
 #ifdef MADV_HUGEPAGE
     const uintptr_t hugePage = uintptr_t(2) << 20;
     uintptr_t first = (reinterpret_cast<uintptr_t>(block) + hugePage - 1) & ~(hugePage - 1);
     uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(hugePage - 1);
-    if (block != nullptr && end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    if (block != nullptr && end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 #endif
     return block;
 }

@@ -18,8 +18,10 @@ size_t ReadAt(void* file, uint64_t offset, size_t size, unsigned char* buffer)
     size_t done = 0;
     while (done < size) {
         ssize_t got = pread(fd, buffer + done, size - done, off_t(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
         done += size_t(got);
     }
     return done;

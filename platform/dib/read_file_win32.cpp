@@ -12,7 +12,8 @@ bool ReadWhole(HANDLE file, unsigned char* buffer, size_t size)
     while (size > 0) {
         DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
         DWORD got = 0;
-        if (!ReadFile(file, buffer, chunk, &got, nullptr) || got == 0) return false;
+        if (!ReadFile(file, buffer, chunk, &got, nullptr) || got == 0)
+            return false;
         buffer += got;
         size -= got;
     }

@@ -19,6 +19,7 @@ std::string DibStatusText(DibStatus status, const char* path)
 
 DibStatus DibRefuse(DibStatus status, const char* why, const char** reason)
 {
-    if (reason != nullptr) *reason = why;
+    if (reason != nullptr)
+        *reason = why;
     return status;
 }

@@ -46,7 +46,8 @@ const ToolCase toolCases[] = {
 std::string WithDir(std::string text, const std::string& dir)
 {
     size_t at = text.find('@');
-    if (at != std::string::npos) text.replace(at, 1, dir);
+    if (at != std::string::npos)
+        text.replace(at, 1, dir);
     return text;
 }
 

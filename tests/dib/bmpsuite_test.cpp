@@ -52,8 +52,10 @@ std::vector<std::string> Split(const std::string& line, char separator)
     std::vector<std::string> fields;
     std::string field;
     std::istringstream in(line);
-    while (std::getline(in, field, separator)) fields.push_back(field);
-    if (!line.empty() && line.back() == separator) fields.push_back("");
+    while (std::getline(in, field, separator))
+        fields.push_back(field);
+    if (!line.empty() && line.back() == separator)
+        fields.push_back("");
     return fields;
 }
 
@@ -70,7 +72,8 @@ std::string RowError(const Row& row)
         (row.expected.compare(0, 7, "reject-") != 0 || !IsTextKind(row.expected.substr(7)))) {
         return "unknown expected \"" + row.expected + "\"";
     }
-    if (row.rejectOk != "-" && !IsTextKind(row.rejectOk)) return "unknown reject_ok \"" + row.rejectOk + "\"";
+    if (row.rejectOk != "-" && !IsTextKind(row.rejectOk))
+        return "unknown reject_ok \"" + row.rejectOk + "\"";
     return "";
 }
 
@@ -90,7 +93,8 @@ Table ReadTable()
     std::vector<size_t> column;
     for (const char* name : names) {
         size_t i = 0;
-        while (i < header.size() && header[i] != name) ++i;
+        while (i < header.size() && header[i] != name)
+            ++i;
         if (i == header.size()) {
             table.error = std::string("no column ") + name;
             return table;
@@ -114,7 +118,8 @@ Table ReadTable()
                 fields[column[5]],
                 {},
                 fields[column[7]]};
-        if (fields[column[6]] != "-") row.alternatives = Split(fields[column[6]], ',');
+        if (fields[column[6]] != "-")
+            row.alternatives = Split(fields[column[6]], ',');
         std::string error = RowError(row);
         if (!error.empty()) {
             table.error = "line " + std::to_string(lineNumber) + ": " + error;
@@ -136,7 +141,8 @@ std::string RowName(const testing::TestParamInfo<Row>& info)
 {
     std::string name = info.param.file;
     for (char& c : name) {
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
     }
     return name;
 }
@@ -148,9 +154,12 @@ int TextIsOfKind(const std::string& text, const std::string& kind, const std::st
         return text == open || text == "Unknown DIB file format." || text == "Image file conversion error." ||
                text == "Out of memory.";
     }
-    if (kind == "open") return text == open;
-    if (kind == "unknown-format") return text == "Unknown DIB file format.";
-    if (kind == "conversion") return text == "Image file conversion error.";
+    if (kind == "open")
+        return text == open;
+    if (kind == "unknown-format")
+        return text == "Unknown DIB file format.";
+    if (kind == "conversion")
+        return text == "Image file conversion error.";
     return 0;
 }
 
@@ -204,11 +213,14 @@ TEST_P(BmpSuiteTest, MatchesTable)
     ASSERT_TRUE(row.expected == "decode" || row.expected == "choice")
         << "decoded, but the table expects " << row.expected << ": " << row.note;
     ASSERT_EQ(std::to_string(image->width) + "x" + std::to_string(image->height), row.width + "x" + row.height);
-    if (row.sha256 == "-") return;
+    if (row.sha256 == "-")
+        return;
     std::string sha256 = Sha256(image->pixels, size_t(image->width) * size_t(image->height) * 3);
-    if (sha256 == row.sha256) return;
+    if (sha256 == row.sha256)
+        return;
     for (const std::string& alternative : row.alternatives) {
-        if (sha256 == alternative) return;
+        if (sha256 == alternative)
+            return;
     }
     ADD_FAILURE() << "pixels differ from the reference (sha256 " << sha256 << "): " << row.note;
 }
@@ -222,15 +234,18 @@ TEST(BmpSuiteTableTest, HasOneRowPerFile)
     const Table& table = CorpusTable();
     ASSERT_EQ(table.error, "");
     std::set<std::string> listed;
-    for (const Row& row : table.rows) EXPECT_TRUE(listed.insert(row.file).second) << "twice: " << row.file;
+    for (const Row& row : table.rows)
+        EXPECT_TRUE(listed.insert(row.file).second) << "twice: " << row.file;
     std::set<std::string> present;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(corpusDir)) {
         if (entry.path().extension() == ".bmp") {
             present.insert(entry.path().lexically_relative(corpusDir).generic_string());
         }
     }
-    for (const std::string& file : listed) EXPECT_EQ(present.count(file), 1u) << "no such file: " << file;
-    for (const std::string& file : present) EXPECT_EQ(listed.count(file), 1u) << "no row: " << file;
+    for (const std::string& file : listed)
+        EXPECT_EQ(present.count(file), 1u) << "no such file: " << file;
+    for (const std::string& file : present)
+        EXPECT_EQ(listed.count(file), 1u) << "no row: " << file;
 }
 
 }

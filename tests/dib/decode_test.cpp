@@ -34,7 +34,8 @@ std::vector<Rgb> Picture(int width, int height, size_t count)
 {
     std::vector<Rgb> picture;
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) picture.push_back(colours[(3 * x + 5 * y + 1) % count]);
+        for (int x = 0; x < width; ++x)
+            picture.push_back(colours[(3 * x + 5 * y + 1) % count]);
     }
     return picture;
 }
@@ -51,7 +52,8 @@ testing::AssertionResult DecodesTo(const Bytes& file, int width, int height, con
     if (status != DIB_OK) {
         return testing::AssertionFailure() << "refused: " << DibStatusText(status, "memory") << " (" << reason << ")";
     }
-    if (reason != nullptr) return testing::AssertionFailure() << "decoded with a reason: " << reason;
+    if (reason != nullptr)
+        return testing::AssertionFailure() << "decoded with a reason: " << reason;
     std::unique_ptr<RgbImage, decltype(&free)> record(image, free);
     std::unique_ptr<unsigned char, decltype(&free)> pixels(image->pixels, free);
     if (image->width != width || image->height != height) {
@@ -181,7 +183,8 @@ protected:
     {
         bool shuffleHere = DibUseShuffleLoops(1);
         const BgrRowLoop shuffle[] = {DibBgrRowLoop(3), DibBgrRowLoop(4)};
-        if (DibUseShuffleLoops(GetParam()) != GetParam()) GTEST_SKIP() << "no byte shuffle on this processor";
+        if (DibUseShuffleLoops(GetParam()) != GetParam())
+            GTEST_SKIP() << "no byte shuffle on this processor";
         if (!GetParam() && shuffleHere) {
             ASSERT_NE(DibBgrRowLoop(3), shuffle[0]) << "the 24-bit loop is still the shuffle";
             ASSERT_NE(DibBgrRowLoop(4), shuffle[1]) << "the 32-bit loop is still the shuffle";
@@ -218,15 +221,18 @@ public:
         mappedBytes = (size + page - 1) / page * page + page;
         mapped = static_cast<unsigned char*>(
             mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        if (mapped == MAP_FAILED) return;
+        if (mapped == MAP_FAILED)
+            return;
         mprotect(mapped + mappedBytes - page, page, PROT_NONE);
         src = mapped + mappedBytes - page - size;
-        for (size_t i = 0; i < size; ++i) src[i] = static_cast<unsigned char>(i * 7 + 1);
+        for (size_t i = 0; i < size; ++i)
+            src[i] = static_cast<unsigned char>(i * 7 + 1);
         out.assign(size_t(width) * 3 + 2 * guard, guardByte);
     }
     ~GuardedRow()
     {
-        if (mapped != MAP_FAILED) munmap(mapped, mappedBytes);
+        if (mapped != MAP_FAILED)
+            munmap(mapped, mappedBytes);
     }
     bool Made() const { return mapped != MAP_FAILED; }
     unsigned char* Dst() { return out.data() + guard; }
@@ -302,7 +308,8 @@ TEST(DibDecode, ChannelMasks)
         h.masks = c.masks;
         Bytes pixel = {Bytes::value_type(c.pixel), Bytes::value_type(c.pixel >> 8), Bytes::value_type(c.pixel >> 16),
                        Bytes::value_type(c.pixel >> 24)};
-        if (c.bitCount == 16) pixel[2] = pixel[3] = 0;
+        if (c.bitCount == 16)
+            pixel[2] = pixel[3] = 0;
         EXPECT_TRUE(DecodesTo(WriteBmp(h, pixel), 1, 1, {c.expected}));
     }
 }
@@ -370,7 +377,8 @@ TEST(DibDecode, HandMadePixelData)
     for (const IndexedCase& c : indexedCases) {
         SCOPED_TRACE(c.name);
         std::vector<Rgb> expected;
-        for (int index : c.expected) expected.push_back(index < 0 ? Rgb{0, 0, 0} : colours[2 + index]);
+        for (int index : c.expected)
+            expected.push_back(index < 0 ? Rgb{0, 0, 0} : colours[2 + index]);
         EXPECT_TRUE(DecodesTo(IndexedFile(c), c.width, c.height, expected));
     }
 }
@@ -424,13 +432,16 @@ TEST(DibDecode, RunLengthStreamBacksThePictureSize)
 TEST(DibDecode, EveryCutStaysInsideTheFile)
 {
     std::vector<Bytes> files;
-    for (const LayoutCase& c : layoutCases) files.push_back(LayoutFile(c, 5, 2, Picture(5, 2, c.colourCount)));
-    for (const IndexedCase& c : indexedCases) files.push_back(IndexedFile(c));
+    for (const LayoutCase& c : layoutCases)
+        files.push_back(LayoutFile(c, 5, 2, Picture(5, 2, c.colourCount)));
+    for (const IndexedCase& c : indexedCases)
+        files.push_back(IndexedFile(c));
     for (const Bytes& file : files) {
         for (size_t size = 0; size <= file.size(); ++size) {
             SCOPED_TRACE("file of " + std::to_string(file.size()) + " bytes cut to " + std::to_string(size));
             std::unique_ptr<unsigned char[]> copy(new unsigned char[size]);
-            if (size > 0) memcpy(copy.get(), file.data(), size);
+            if (size > 0)
+                memcpy(copy.get(), file.data(), size);
             RgbImage* image = nullptr;
             DibStatus status = DibDecode(copy.get(), size, &image);
             if (size == file.size()) {
@@ -458,7 +469,8 @@ size_t FetchFrom(void* file, uint64_t offset, size_t size, unsigned char* buffer
     ChangingFile* changing = static_cast<ChangingFile*>(file);
     changing->largestFetch = std::max(changing->largestFetch, size);
     const Bytes& bytes = *changing->bytes;
-    if (offset >= bytes.size()) return 0;
+    if (offset >= bytes.size())
+        return 0;
     size_t got = std::min<size_t>(size, bytes.size() - offset);
     memcpy(buffer, bytes.data() + offset, got);
     return got;
@@ -470,7 +482,8 @@ testing::AssertionResult SameAsInMemory(const Bytes& whole, size_t cut, size_t s
 {
     Bytes now(whole.begin(), whole.begin() + std::min(cut, whole.size()));
     std::unique_ptr<unsigned char[]> copy(new unsigned char[now.size() + 1]);
-    if (!now.empty()) memcpy(copy.get(), now.data(), now.size());
+    if (!now.empty())
+        memcpy(copy.get(), now.data(), now.size());
     Bytes exact(copy.get(), copy.get() + now.size());
     ChangingFile file = {&exact, 0};
     RgbImage* fetched = nullptr;
@@ -509,15 +522,18 @@ testing::AssertionResult SameAsInMemory(const Bytes& whole, size_t cut, size_t s
 TEST(DibDecodeFetched, AFileThatChangesWhileReadIsDecodedAsRead)
 {
     std::vector<Bytes> files;
-    for (const LayoutCase& c : layoutCases) files.push_back(LayoutFile(c, 5, 2, Picture(5, 2, c.colourCount)));
-    for (const IndexedCase& c : indexedCases) files.push_back(IndexedFile(c));
+    for (const LayoutCase& c : layoutCases)
+        files.push_back(LayoutFile(c, 5, 2, Picture(5, 2, c.colourCount)));
+    for (const IndexedCase& c : indexedCases)
+        files.push_back(IndexedFile(c));
     for (const char* name : {"24 bits", "32 bits, top down"}) {
         const LayoutCase& c = Layout(name);
         files.push_back(LayoutFile(c, 97, 211, Picture(97, 211, c.colourCount)));
     }
     for (const Bytes& file : files) {
         std::vector<size_t> cuts;
-        for (size_t cut = 0; cut <= file.size(); cut += cut < 2 * dibHeadBytes ? 1 : 997) cuts.push_back(cut);
+        for (size_t cut = 0; cut <= file.size(); cut += cut < 2 * dibHeadBytes ? 1 : 997)
+            cuts.push_back(cut);
         cuts.push_back(file.size() - 1);
         for (size_t cut : cuts) {
             SCOPED_TRACE("file of " + std::to_string(file.size()) + " bytes shrunk to " + std::to_string(cut));

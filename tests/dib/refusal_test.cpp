@@ -196,7 +196,8 @@ protected:
 
     std::string Make(const std::string& name, Kind kind, const Bytes& content)
     {
-        if (kind == DEVICE) return "/dev/zero";
+        if (kind == DEVICE)
+            return "/dev/zero";
         std::string path = dir + "/" + name;
         if (kind == LINK_LOOP) {
             EXPECT_EQ(symlink(path.c_str(), path.c_str()), 0);
@@ -245,8 +246,10 @@ size_t AddressSpaceInUse()
 {
     unsigned long pages = 0;
     FILE* statm = fopen("/proc/self/statm", "r");
-    if (statm == nullptr) return 0;
-    if (fscanf(statm, "%lu", &pages) != 1) pages = 0;
+    if (statm == nullptr)
+        return 0;
+    if (fscanf(statm, "%lu", &pages) != 1)
+        pages = 0;
     fclose(statm);
     return pages * size_t(sysconf(_SC_PAGESIZE));
 }
@@ -260,7 +263,8 @@ size_t AddressSpaceInUse()
 // piece at a time, never whole, so its picture loads.
 TEST_F(LoadDibImageTest, OutOfMemory)
 {
-    if (addressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap leaves";
+    if (addressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap leaves";
     BmpHeader h = Header(8192, 4096, 1);
     h.table = {{0, 0, 0}, {255, 255, 255}};
     const std::string paths[] = {
@@ -281,9 +285,11 @@ TEST_F(LoadDibImageTest, OutOfMemory)
             if (inUse != 0 && setrlimit(RLIMIT_AS, &limit) == 0) {
                 found = DibAvailableMemory() <= (uint64_t(32) << 20) ? "" : "the cap is not counted\n";
                 for (const std::string& path : paths) {
-                    if (LoadDibImage(path.c_str()) != nullptr) found += "decoded " + path + "\n";
+                    if (LoadDibImage(path.c_str()) != nullptr)
+                        found += "decoded " + path + "\n";
                 }
-                for (const Box& box : boxes) found += box.text + "|" + box.caption + "\n";
+                for (const Box& box : boxes)
+                    found += box.text + "|" + box.caption + "\n";
                 for (const std::string& path : paths) {
                     RgbImage* image = nullptr;
                     const char* reason = nullptr;

@@ -610,7 +610,7 @@ TEST_P(NoWatcherTest, TheModeIsNotChanged)
     const std::string desktop = Monitors();
     WriteRunFile("main.ini", "[main]\nwidth=640\nheight=480\nfullscr=1\n");
     if (row.fewDescriptors)
-        ASSERT_TRUE(StartCommand(&program, {"/bin/bash", "-c", kUnderEightDescriptors, TEXFILTER_EXE}, runDir,
+        ASSERT_TRUE(StartCommand(&program, {TEXFILTER_BASH, "-c", kUnderEightDescriptors, TEXFILTER_EXE}, runDir,
                                  server.name.c_str(), {}, testDir + "/output"));
     else
         ASSERT_TRUE(StartProgram(TEXFILTER_FAULTS_EXE, {std::string("TEXFILTER_FAULT=") + row.fault}));

@@ -238,7 +238,7 @@ TEST(HarnessProcess, RunsInTheRunDirectoryWithTheGivenEnvironment)
     ASSERT_FALSE(dir.empty());
     setenv("TEXFILTER_HARNESS_DROPPED", "1", 1);
     ProgramProcess process;
-    ASSERT_TRUE(StartProcess(&process, "/usr/bin/env", runDir, ":77", {"EXTRA=two words", "TEXFILTER_HARNESS_DROPPED"},
+    ASSERT_TRUE(StartProcess(&process, TEXFILTER_ENV, runDir, ":77", {"EXTRA=two words", "TEXFILTER_HARNESS_DROPPED"},
                              dir + "/output"));
     EXPECT_EQ(WaitForExit(&process), 0);
     std::string output = "\n" + ReadTextFile(dir + "/output");
@@ -247,10 +247,10 @@ TEST(HarnessProcess, RunsInTheRunDirectoryWithTheGivenEnvironment)
     EXPECT_NE(output.find("\nEXTRA=two words\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("TEXFILTER_HARNESS_DROPPED"), std::string::npos) << output;
 
-    ASSERT_TRUE(StartProcess(&process, "/bin/pwd", runDir, nullptr, {}, dir + "/output"));
+    ASSERT_TRUE(StartProcess(&process, TEXFILTER_PWD, runDir, nullptr, {}, dir + "/output"));
     EXPECT_EQ(WaitForExit(&process), 0);
     EXPECT_EQ(ReadTextFile(dir + "/output"), runDir + "\n");
-    ASSERT_TRUE(StartProcess(&process, "/bin/false", runDir, nullptr, {}, dir + "/output"));
+    ASSERT_TRUE(StartProcess(&process, TEXFILTER_FALSE, runDir, nullptr, {}, dir + "/output"));
     EXPECT_EQ(WaitForExit(&process), 1);
     RemoveTree(dir);
 }

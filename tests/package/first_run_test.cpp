@@ -22,7 +22,7 @@ protected:
     // this test's server or with DISPLAY as env says.
     int StartRun(const std::vector<std::string>& env = {}, bool onTheServer = true)
     {
-        return StartCommand(&program, {"/bin/sh", runDemo, TEXFILTER_BUILD_DIR, runDir}, testDir,
+        return StartCommand(&program, {TEXFILTER_SH, runDemo, TEXFILTER_BUILD_DIR, runDir}, testDir,
                             onTheServer ? server.name.c_str() : nullptr, env, testDir + "/output");
     }
     std::string Output() const { return ReadTextFile(testDir + "/output"); }
@@ -86,7 +86,7 @@ TEST_F(FirstRunTest, RefusesWithoutADisplayBeforeAnythingRuns)
     }
     // `make run` itself says so before it builds: were it to go on, the
     // build's make would be `false` and fail without the words.
-    ASSERT_TRUE(StartCommand(&program, {"/usr/bin/make", "-C", TEXFILTER_SOURCE_DIR, "MAKE=false", "run"}, testDir,
+    ASSERT_TRUE(StartCommand(&program, {TEXFILTER_MAKE, "-C", TEXFILTER_SOURCE_DIR, "MAKE=false", "run"}, testDir,
                              nullptr, {"DISPLAY"}, testDir + "/output"));
     EXPECT_NE(WaitForProgramExit(), 0);
     EXPECT_NE(Output().find("make run: DISPLAY is not set"), std::string::npos) << Output();
@@ -139,7 +139,7 @@ TEST(StartChecksTest, EachFailedStepIsToldWithWhatToDo)
         ASSERT_TRUE(WriteTextFile(log, std::string("===System initialization started\nSystem Init:\n") + row.step +
                                            "\n===FAILED\nCleaning up & exit\n...deleting OGLRC\n"));
         std::string output;
-        EXPECT_EQ(RunTool({"/bin/sh", "-c", check, log}, dir, ":0", &output), 1);
+        EXPECT_EQ(RunTool({TEXFILTER_SH, "-c", check, log}, dir, ":0", &output), 1);
         EXPECT_EQ(output.find("who: texfilter did not start: it failed at \"" + std::string(row.step) + "\" (" + log +
                               ").\n" + row.meaning),
                   0u)
@@ -150,7 +150,7 @@ TEST(StartChecksTest, EachFailedStepIsToldWithWhatToDo)
     for (const char* log : {"===System initialization started\n===System initialization finished\n", ""}) {
         ASSERT_TRUE(*log ? WriteTextFile(dir + "/system.log", log) : unlink((dir + "/system.log").c_str()) == 0);
         std::string output;
-        EXPECT_EQ(RunTool({"/bin/sh", "-c", check, dir + "/system.log"}, dir, ":0", &output), 0);
+        EXPECT_EQ(RunTool({TEXFILTER_SH, "-c", check, dir + "/system.log"}, dir, ":0", &output), 0);
         EXPECT_EQ(output, "");
     }
     RemoveTree(dir);

@@ -33,7 +33,7 @@ std::string RunInPackageDir(const std::vector<std::string>& argv, int* status)
 
 std::string Shell(const std::string& command, int* status)
 {
-    return RunInPackageDir({"/bin/sh", "-c", command}, status);
+    return RunInPackageDir({TEXFILTER_SH, "-c", command}, status);
 }
 
 class PackageTest : public ProgramTest {
@@ -45,11 +45,11 @@ protected:
         std::string output = RunInPackageDir(
             {TEXFILTER_CPACK, "-G", "DEB", "--config", TEXFILTER_CPACK_CONFIG, "-B", packageDir}, &status);
         ASSERT_EQ(status, 0) << output;
-        output = RunInPackageDir({"/bin/sh", "-c", "ls texfilter_*_*.deb"}, &status);
+        output = RunInPackageDir({TEXFILTER_SH, "-c", "ls texfilter_*_*.deb"}, &status);
         ASSERT_EQ(status, 0) << output;
         packageFile = packageDir + "/" + output.substr(0, output.find('\n'));
         root = packageDir + "/root";
-        output = RunInPackageDir({"/usr/bin/dpkg-deb", "-x", packageFile, root}, &status);
+        output = RunInPackageDir({TEXFILTER_DPKG_DEB, "-x", packageFile, root}, &status);
         ASSERT_EQ(status, 0) << output;
     }
     static void TearDownTestSuite() { RemoveTree(packageDir); }
@@ -85,7 +85,7 @@ protected:
 TEST_F(PackageTest, NamesItsPackageAndDependencies)
 {
     int status = 0;
-    std::string control = RunInPackageDir({"/usr/bin/dpkg-deb", "-f", packageFile}, &status);
+    std::string control = RunInPackageDir({TEXFILTER_DPKG_DEB, "-f", packageFile}, &status);
     ASSERT_EQ(status, 0) << control;
     EXPECT_NE(control.find("Package: texfilter\n"), std::string::npos) << control;
     // The builder's, as the build was configured.
@@ -101,7 +101,7 @@ TEST_F(PackageTest, NamesItsPackageAndDependencies)
 TEST_F(PackageTest, HoldsTheProgramItsFilesAndItsDesktopEntry)
 {
     int status = 0;
-    std::string listing = RunInPackageDir({"/bin/sh", "-c", "cd root && find . -type f | sort"}, &status);
+    std::string listing = RunInPackageDir({TEXFILTER_SH, "-c", "cd root && find . -type f | sort"}, &status);
     ASSERT_EQ(status, 0) << listing;
     EXPECT_EQ(listing, "./usr/bin/texfilter\n"
                        "./usr/bin/texfilter-launch\n"
@@ -132,7 +132,8 @@ TEST_F(PackageTest, HoldsTheProgramItsFilesAndItsDesktopEntry)
     std::free(picture->pixels);
     std::free(picture);
 
-    std::string manual = RunInPackageDir({"/bin/sh", "-c", "gzip -dc root/usr/share/man/man1/texfilter.1.gz"}, &status);
+    std::string manual =
+        RunInPackageDir({TEXFILTER_SH, "-c", "gzip -dc root/usr/share/man/man1/texfilter.1.gz"}, &status);
     ASSERT_EQ(status, 0) << manual;
     for (const char* part : {".SH NAME", ".SH KEYS", ".SH FILES", "main.ini", "texture.bmp", "system.log",
                              "texfilter-launch", "XDG_DATA_HOME", "\n.I /usr/share/texfilter/main.ini, "})
@@ -167,14 +168,16 @@ TEST_F(PackageTest, HoldsTheProgramItsFilesAndItsDesktopEntry)
 // What Debian's checkers say: nothing.
 TEST_F(PackageTest, LintianAndMandocFindNothingToSay)
 {
+    if (!*TEXFILTER_LINTIAN || !*TEXFILTER_MANDOC)
+        GTEST_SKIP() << "lintian or mandoc was not found when the build was configured";
     int status = 0;
-    std::string said = RunInPackageDir({"/usr/bin/lintian", "--fail-on", "error,warning", packageFile}, &status);
+    std::string said = RunInPackageDir({TEXFILTER_LINTIAN, "--fail-on", "error,warning", packageFile}, &status);
     EXPECT_EQ(status, 0) << said;
     // Run as root it says so, and nothing more.
     std::istringstream lines(said);
     for (std::string line; std::getline(lines, line);)
         EXPECT_EQ(line, "running with root privileges is not recommended!");
-    said = RunInPackageDir({"/usr/bin/mandoc", "-Tlint", root + "/usr/share/man/man1/texfilter.1.gz"}, &status);
+    said = RunInPackageDir({TEXFILTER_MANDOC, "-Tlint", root + "/usr/share/man/man1/texfilter.1.gz"}, &status);
     EXPECT_EQ(status, 0) << said;
     EXPECT_EQ(said, "");
 }

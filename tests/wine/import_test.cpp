@@ -55,6 +55,11 @@ testing::AssertionResult ReadImports(const WindowsBuild& build, Imports* imports
 TEST(WindowsBuildTest, ImportsOnlyTheSystemsDlls)
 {
     const WindowsBuild& build = ThisWindowsBuild();
+    std::string why = WhyNoWindowsBuild(build);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    if (build.objdump.empty())
+        GTEST_SKIP() << "no objdump of the MinGW-w64 binutils was found when the build was configured";
     Imports imports;
     ASSERT_TRUE(ReadImports(build, &imports)) << "make windows builds " << build.exe;
     EXPECT_EQ(imports.format, build.arch == "win64" ? "pei-x86-64" : "pei-i386");

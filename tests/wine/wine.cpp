@@ -10,15 +10,26 @@
 
 namespace fs = std::filesystem;
 
-static const char kWineServer[] = "/usr/lib/wine/wineserver";
-static const char kTimeout[] = "/usr/bin/timeout";
+std::string WhyNoWindowsBuild(const WindowsBuild& build)
+{
+    for (const std::string& exe : {build.exe, build.boxTexts}) {
+        if (access(exe.c_str(), R_OK) != 0)
+            return "no " + exe + ": `make windows-builds` makes the Windows builds, or TEXFILTER_" +
+                   (build.arch == "win64" ? "WIN64" : "WIN32") + "_BUILD names where they are";
+    }
+    return "";
+}
 
 std::string WhyWineCannotRun(const WindowsBuild& build)
 {
-    if (access(build.loader.c_str(), X_OK) == 0)
-        return "";
-    std::string why = "no " + build.loader;
-    if (build.arch == "win32")
+    std::string why = WhyNoWindowsBuild(build);
+    if (!why.empty())
+        return why;
+    if (build.loader.empty() || !*TEXFILTER_WINESERVER)
+        why = "no Wine loader for it or no wineserver was found when the build was configured";
+    else if (access(build.loader.c_str(), X_OK) != 0)
+        why = "no " + build.loader;
+    if (!why.empty() && build.arch == "win32")
         why += ": wine32:i386 could not be installed";
     return why;
 }
@@ -79,7 +90,8 @@ void EndWinePrefix(const std::string& prefix)
     if (prefix.empty())
         return;
     ProgramProcess server;
-    if (StartCommand(&server, {kTimeout, "30", kWineServer, "-k"}, "/", nullptr, WineEnvironment(prefix), "/dev/null"))
+    if (StartCommand(&server, {TEXFILTER_TIMEOUT, "30", TEXFILTER_WINESERVER, "-k"}, "/", nullptr,
+                     WineEnvironment(prefix), "/dev/null"))
         WaitForExit(&server, 40000);
 }
 
@@ -125,7 +137,7 @@ testing::AssertionResult ReadBoxUnderWine(const WindowsBuild& build, const std::
         return testing::AssertionFailure() << "no temporary directory";
     ProgramProcess reader;
     int exitCode = -1;
-    if (StartCommand(&reader, {kTimeout, "60", build.loader, build.boxTexts, caption}, dir, display.c_str(),
+    if (StartCommand(&reader, {TEXFILTER_TIMEOUT, "60", build.loader, build.boxTexts, caption}, dir, display.c_str(),
                      WineEnvironment(prefix), dir + "/output"))
         exitCode = WaitForExit(&reader, 70000);
     std::string output = ReadTextFile(dir + "/output");

@@ -24,8 +24,12 @@ struct WindowsBuild {
 // definitions, in build.cpp).
 const WindowsBuild& ThisWindowsBuild();
 
-// Why Wine cannot run the build on this machine, "" when it can: the
-// 32-bit loader comes with packages of the i386 architecture.
+// Why the build is not there to be tested, "" when it is: `make test` makes
+// it before it runs the tests, a plain build with the tests does not.
+std::string WhyNoWindowsBuild(const WindowsBuild& build);
+// Why Wine cannot run the build on this machine, "" when it can: the build
+// is missing, or a loader (the 32-bit one comes with packages of the i386
+// architecture).
 std::string WhyWineCannotRun(const WindowsBuild& build);
 // The prefix that this test run made, from the record; "" when none.
 std::string RunPrefix(const WindowsBuild& build);
