@@ -4,10 +4,10 @@
 #include "platform/faults/faults.h"
 #include "platform/win32/close_signals.h"
 #include "platform/x11/events.h"
-#include "platform/x11/x_windows.h"
 #include "platform/x11/screen.h"
 #include "platform/x11/stand_in_context.h"
 #include "platform/x11/wm_hints.h"
+#include "platform/x11/x_windows.h"
 
 #include <GL/glx.h>
 #include <X11/Xutil.h>

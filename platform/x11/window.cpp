@@ -4,9 +4,9 @@
 // window manager's.
 #include "platform/faults/faults.h"
 #include "platform/x11/keyboard.h"
-#include "platform/x11/x_windows.h"
 #include "platform/x11/screen.h"
 #include "platform/x11/wm_hints.h"
+#include "platform/x11/x_windows.h"
 
 #include <memory>
 
