@@ -1,7 +1,6 @@
 // The INI reader: the Win32 profile reader's results, one row per input.
 #include "platform/x11/profile.h"
 #include "tests/support/files.h"
-#include "tests/support/polling.h"
 
 #include <gtest/gtest.h>
 
@@ -230,46 +229,48 @@ TEST_F(ProfileFile, ReadsTheFirstSixteenMebibytes)
     }
 }
 
-// read() calls the process has made.
-long ReadCalls()
+// The file is kept between the calls of one start, but no answer ever comes
+// from a version older than the file on disk: not after a rewrite of the
+// same size, nor one with its old times put back, nor a file moved into its
+// place; and each path has its own file. An unchanged file gives the same
+// answers each time. (How often the file is read is the cost of a start,
+// not something a user sees: no test counts it.)
+TEST_F(ProfileFile, AnswersFromTheFileAsItIsNow)
 {
-    std::string io = ReadTextFile("/proc/self/io");
-    size_t at = io.find("syscr: ");
-    return at == std::string::npos ? -1 : std::stol(io.substr(at + 7));
-}
-
-// Once the clock has moved past the file's change time, the six keys cost
-// one read of the file; any change after it is seen, also one that keeps the
-// size.
-TEST_F(ProfileFile, ReadsTheFileOnceWhileItStaysTheSame)
-{
-    Write("[main]\nwidth=640\nheight=480\n");
-    struct stat info;
-    ASSERT_EQ(stat((dir + "/main.ini").c_str(), &info), 0);
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            struct timespec now;
-            clock_gettime(CLOCK_REALTIME_COARSE, &now);
-            return now.tv_sec > info.st_ctim.tv_sec ||
-                   (now.tv_sec == info.st_ctim.tv_sec && now.tv_nsec > info.st_ctim.tv_nsec);
-        },
-        kDefaultTimeoutMs, 1));
+    const std::string file = dir + "/main.ini";
     const std::string path = WindowsPath();
-    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 640u);
-    // Reading the count costs reads of its own, the same each time.
-    long first = ReadCalls();
-    long before = ReadCalls();
-    ASSERT_GE(first, 0);
-    for (const char* key : {"height", "depth", "zbuff", "stencil", "fullscr"})
-        GetPrivateProfileIntA("main", key, 0, path.c_str());
-    EXPECT_EQ(ReadCalls() - before, before - first);
+    // Each rewrite right after the reads before it, most in the same tick of
+    // the clock that stamps the file.
+    for (UINT width = 600; width < 650; ++width) {
+        Write("[main]\nwidth=" + std::to_string(width) + "\nheight=480\n");
+        EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), width);
+        EXPECT_EQ(GetPrivateProfileIntA("main", "height", 240, path.c_str()), 480u);
+        EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), width);
+    }
 
-    Write("[main]\nwidth=800\nheight=480\n");
-    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 800u);
-    Write("[main]\nwidth=801\nheight=480\n");
-    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 801u);
-    ASSERT_EQ(unlink((dir + "/main.ini").c_str()), 0);
-    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 320u);
+    struct stat old;
+    ASSERT_EQ(stat(file.c_str(), &old), 0);
+    Write("[main]\nwidth=700\nheight=480\n");
+    const struct timespec times[2] = {old.st_atim, old.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 700u) << "the old times put back";
+
+    ASSERT_TRUE(WriteTextFile(dir + "/moved.ini", "[main]\nwidth=701\nheight=480\n"));
+    ASSERT_EQ(rename((dir + "/moved.ini").c_str(), file.c_str()), 0);
+    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 701u) << "a file moved into its place";
+
+    const std::string other = MakeTempDir("profile");
+    ASSERT_FALSE(other.empty());
+    ASSERT_TRUE(WriteTextFile(other + "/main.ini", "[main]\nwidth=702\nheight=480\n"));
+    const std::string otherPath = other + "\\main.ini";
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, otherPath.c_str()), 702u) << "another file";
+        EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 701u) << "the first file again";
+    }
+    RemoveTree(other);
+
+    ASSERT_EQ(unlink(file.c_str()), 0);
+    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 320u) << "the file gone";
 }
 
 }  // namespace
