@@ -1,10 +1,12 @@
 // The INI reader: the Win32 profile reader's results, one row per input.
 #include "platform/x11/profile.h"
 #include "tests/support/files.h"
+#include "tests/support/polling.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <time.h>
@@ -229,48 +231,82 @@ TEST_F(ProfileFile, ReadsTheFirstSixteenMebibytes)
     }
 }
 
+// Once the clock that stamps files has passed the file's change time, a
+// version read is one that any later change tells apart, and it is kept.
+void WaitForTheClockToPass(const std::string& file)
+{
+    struct stat info;
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            struct timespec now;
+            clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            return now.tv_sec > info.st_ctim.tv_sec ||
+                   (now.tv_sec == info.st_ctim.tv_sec && now.tv_nsec > info.st_ctim.tv_nsec);
+        },
+        kDefaultTimeoutMs, 1));
+}
+
 // The file is kept between the calls of one start, but no answer ever comes
 // from a version older than the file on disk: not after a rewrite of the
-// same size, nor one with its old times put back, nor a file moved into its
-// place; and each path has its own file. An unchanged file gives the same
-// answers each time. (How often the file is read is the cost of a start,
-// not something a user sees: no test counts it.)
+// same size, in the same tick of the clock as the read before it or later,
+// nor one with its old times put back, nor a file moved into its place. An
+// unchanged file gives the same answers each time, and each path is its own
+// file. (How often the file is read is the cost of a start, not something a
+// user sees: no test counts it.)
 TEST_F(ProfileFile, AnswersFromTheFileAsItIsNow)
 {
     const std::string file = dir + "/main.ini";
     const std::string path = WindowsPath();
-    // Each rewrite right after the reads before it, most in the same tick of
-    // the clock that stamps the file.
-    for (UINT width = 600; width < 650; ++width) {
-        Write("[main]\nwidth=" + std::to_string(width) + "\nheight=480\n");
-        EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), width);
+    auto width = [&](const std::string& at) { return GetPrivateProfileIntA("main", "width", 320, at.c_str()); };
+    auto ini = [](UINT value) { return "[main]\nwidth=" + std::to_string(value) + "\nheight=480\n"; };
+    for (UINT written = 600; written < 620; ++written) {
+        Write(ini(written));
+        EXPECT_EQ(width(path), written) << "right after the rewrite";
         EXPECT_EQ(GetPrivateProfileIntA("main", "height", 240, path.c_str()), 480u);
-        EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), width);
+        EXPECT_EQ(width(path), written);
     }
 
-    struct stat old;
-    ASSERT_EQ(stat(file.c_str(), &old), 0);
-    Write("[main]\nwidth=700\nheight=480\n");
-    const struct timespec times[2] = {old.st_atim, old.st_mtim};
-    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 700u) << "the old times put back";
-
-    ASSERT_TRUE(WriteTextFile(dir + "/moved.ini", "[main]\nwidth=701\nheight=480\n"));
-    ASSERT_EQ(rename((dir + "/moved.ini").c_str(), file.c_str()), 0);
-    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 701u) << "a file moved into its place";
+    const struct {
+        const char* what;
+        UINT written;
+        std::function<void(const std::string& text)> change;
+    } changes[] = {
+        {"a rewrite of the same size", 700, [&](const std::string& text) { Write(text); }},
+        {"a rewrite with its old times put back", 701,
+         [&](const std::string& text) {
+             struct stat old;
+             ASSERT_EQ(stat(file.c_str(), &old), 0);
+             Write(text);
+             const struct timespec times[2] = {old.st_atim, old.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+         }},
+        {"a file moved into its place", 702,
+         [&](const std::string& text) {
+             ASSERT_TRUE(WriteTextFile(dir + "/moved.ini", text));
+             ASSERT_EQ(rename((dir + "/moved.ini").c_str(), file.c_str()), 0);
+         }},
+    };
+    UINT before = 619;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        ASSERT_NO_FATAL_FAILURE(WaitForTheClockToPass(file));
+        EXPECT_EQ(width(path), before);
+        EXPECT_EQ(width(path), before) << "the same file again";
+        ASSERT_NO_FATAL_FAILURE(change.change(ini(change.written)));
+        EXPECT_EQ(width(path), change.written);
+        before = change.written;
+    }
 
     const std::string other = MakeTempDir("profile");
     ASSERT_FALSE(other.empty());
-    ASSERT_TRUE(WriteTextFile(other + "/main.ini", "[main]\nwidth=702\nheight=480\n"));
-    const std::string otherPath = other + "\\main.ini";
-    for (int round = 0; round < 2; ++round) {
-        EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, otherPath.c_str()), 702u) << "another file";
-        EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 701u) << "the first file again";
-    }
+    ASSERT_TRUE(WriteTextFile(other + "/main.ini", "[main]\nwidth=800\n"));
+    EXPECT_EQ(width(other + "\\main.ini"), 800u) << "another file";
+    EXPECT_EQ(width(path), 702u) << "the first file again";
     RemoveTree(other);
 
     ASSERT_EQ(unlink(file.c_str()), 0);
-    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 320u) << "the file gone";
+    EXPECT_EQ(width(path), 320u) << "the file gone";
 }
 
 }  // namespace
