@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,22 +107,27 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 // A main.ini next to the program, or in the directory above, is not the one
-// of the current directory.
+// of the current directory. The program here is a copy of the reader in a
+// folder of the test's own, with a main.ini beside it.
 TEST_F(ConfigTest, MainIniOfAnotherDirectoryIsNotRead)
 {
-    char exe[PATH_MAX] = {};
-    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
-    std::string exeDir(exe);
-    exeDir.erase(exeDir.rfind('/'));
-    const std::string programIni = exeDir + "/main.ini";
-    struct stat info;
-    ASSERT_NE(stat(programIni.c_str(), &info), 0) << programIni << " exists already";
-    ASSERT_TRUE(WriteTextFile(programIni, "[main]\nwidth=640\n"));
+    const std::string programDir = dir + "/program";
+    const std::string program = programDir + "/config_reader";
+    ASSERT_EQ(mkdir(programDir.c_str(), 0755), 0);
+    std::error_code error;
+    std::filesystem::copy_file(TEXFILTER_CONFIG_READER, program, error);
+    ASSERT_FALSE(error) << error.message();
+    ASSERT_TRUE(WriteTextFile(programDir + "/main.ini", "[main]\nwidth=640\n"));
     ASSERT_TRUE(WriteTextFile(dir + "/main.ini", "[main]\nheight=480\n"));
-    std::string log = Read();
-    std::remove(programIni.c_str());
-    ExpectConfig(defaults);
-    EXPECT_EQ(log, "...trying to use : " + runDir + "\\main.ini\n" + defaultLine);
+
+    FILE* reader = popen(("cd '" + runDir + "' && '" + program + "'").c_str(), "r");
+    ASSERT_NE(reader, nullptr);
+    char values[128] = "";
+    bool printed = std::fgets(values, sizeof values, reader) != nullptr;
+    EXPECT_EQ(pclose(reader), 0);
+    ASSERT_TRUE(printed);
+    EXPECT_STREQ(values, "320 240 32 0 0 0\n");
+    EXPECT_EQ(ReadTextFile(runDir + "/system.log"), "...trying to use : " + runDir + "\\main.ini\n" + defaultLine);
 }
 
 // A directory's name may hold '\\'. The program reads the main.ini of the

@@ -1,6 +1,7 @@
-// A start that fails anywhere on the way to a current rendering context
-// leaves VideoConfig as main.ini gave it; one that succeeds holds the bits
-// the driver granted, as the log reports them.
+// The bits the driver granted are handed back to VideoConfig only once the
+// rendering context is current: a start that succeeds holds them, as the
+// log reports them, and one that fails keeps what main.ini gave. What each
+// failing step logs and shows is tests/e2e/faults_test.cpp's table.
 #include "app/shell.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
@@ -69,12 +70,12 @@ protected:
     std::string dir;  // the current directory of the start
 };
 
-class FailedStartTest : public StartTest, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(FailedStartTest, KeepsTheValuesReadFromMainIni)
+// The last step that can fail, after the driver's format has been described
+// into the request: a hand-back made anywhere before the end shows here.
+TEST_F(StartTest, FailureAtTheLastStepKeepsTheValuesReadFromMainIni)
 {
     Outcome outcome;
-    ASSERT_TRUE(Start(GetParam(), &outcome));
+    ASSERT_TRUE(Start("wglMakeCurrent", &outcome));
     EXPECT_EQ(outcome.created, 0);
     EXPECT_EQ(outcome.config.width, 400);
     EXPECT_EQ(outcome.config.height, 300);
@@ -83,17 +84,6 @@ TEST_P(FailedStartTest, KeepsTheValuesReadFromMainIni)
     EXPECT_EQ(outcome.config.stencil, 8);
     EXPECT_EQ(outcome.config.fullscr, 0);
 }
-
-// "generic" fails after the chosen format was described into the request
-// record: the config must still not see it.
-INSTANTIATE_TEST_SUITE_P(EveryStep, FailedStartTest,
-                         ::testing::Values("RegisterClassA", "ChangeDisplaySettingsA", "CreateWindowExA", "GetDC",
-                                           "ChoosePixelFormat", "DescribePixelFormat", "SetPixelFormat",
-                                           "wglCreateContext", "wglMakeCurrent", "generic", "generic-accelerated"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             return name == "generic-accelerated" ? std::string("generic_accelerated") : name;
-                         });
 
 TEST_F(StartTest, SuccessHoldsTheGrantedBitsAsLogged)
 {

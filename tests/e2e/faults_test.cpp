@@ -1,6 +1,8 @@
-// The test build of the program with one platform call made to fail: the
-// start stops at that step, the log names it as its last step line, and the
-// process still exits 0.
+// The test build of the program with one platform call made to fail, one
+// row a step of the start that can fail: the start stops at that step, the
+// log names it as its last step line and ends with the close (deleting the
+// rendering context once there is one), nothing is shown on the screen, no
+// box nor the window, and the process still exits 0.
 #include "tests/e2e/harness.h"
 
 #include "tests/e2e/startup_log.h"
@@ -23,26 +25,39 @@ class FaultTest : public ProgramTest, public ::testing::WithParamInterface<Fault
 const char kRequired[] = "400*300 32 bpp zbuffer=16 stencil=8 windowed";
 const char kIni[] = "[main]\nwidth=400\nheight=300\nzbuff=16\nstencil=8\n";
 
+// The windows mapped on the screen since the root's structure was watched.
+int MappedWindows(Display* display)
+{
+    XSync(display, False);
+    int mapped = 0;
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        mapped += event.type == MapNotify;
+    }
+    return mapped;
+}
+
 TEST_P(FaultTest, StartStopsAtTheFailingStep)
 {
     const FaultCase& c = GetParam();
     WriteRunFile("main.ini", kIni);
     ASSERT_TRUE(WriteTestBmp(runDir, 16, 16, Checkerboard));
-    ASSERT_TRUE(StartProgram(TEXFILTER_FAULTS_EXE, {std::string("TEXFILTER_FAULT=") + c.fault}));
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    const std::string boxes = testDir + "/boxes";
+    ASSERT_TRUE(StartProgram(TEXFILTER_FAULTS_EXE,
+                             {std::string("TEXFILTER_FAULT=") + c.fault, "TEXFILTER_BOX_RECORD=" + boxes}));
     EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
 
     std::string log = ReadLog();
-    std::string tail = std::string(c.lastStep) + "===FAILED\nCleaning up & exit\n";
-    if (c.contextExists)
-        tail += "...deleting OGLRC\n";
-    if (std::string(c.lastStep).find("%d") == std::string::npos) {
-        EXPECT_TRUE(EndsWith(log, tail)) << Diagnostics();
-    }
-
     std::vector<std::string> expected =
         FailedStartupLog(StartupLog(RealPath(runDir) + "\\main.ini", kRequired, false), c.lastStep, c.contextExists);
     EXPECT_TRUE(LogMatchesStartup(log, expected)) << Diagnostics();
-    EXPECT_EQ(FindTopLevelWindow(display, "OpenGL Test"), 0u) << "a failed start shows no window";
+    std::string tail = "===FAILED\nCleaning up & exit\n" + std::string(c.contextExists ? "...deleting OGLRC\n" : "");
+    EXPECT_TRUE(EndsWith(log, tail)) << Diagnostics();
+    EXPECT_EQ(ReadTextFile(boxes), "") << "a failed start shows no box";
+    EXPECT_EQ(MappedWindows(display), 0) << "a failed start shows no window";
 }
 
 // A generic format is refused right after the line that reports it.
@@ -68,7 +83,6 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, FaultTest,
                              }
                              return name;
                          });
-
 // With nothing to fail, the test build starts and closes like the program;
 // and the shipped program reads no environment variable of its own.
 class FaultBuildTest : public ProgramTest {

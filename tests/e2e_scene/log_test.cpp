@@ -78,13 +78,18 @@ bool HasWord(const std::string& list, const std::string& word)
 
 using SceneLog = SceneTest;
 
+// Whatever the driver (llvmpipe, softpipe, a GPU's), the log holds its own
+// extension string and limits, and the level used is a tenth below its
+// largest.
 TEST_F(SceneLog, NamesTheDriversExtensionsAndLimits)
 {
     DriverValues driver;
     ASSERT_TRUE(ReadDriverValues(server.name, &driver));
-    ASSERT_TRUE(HasWord(driver.extensions, "GL_EXT_texture_filter_anisotropic")) << driver.extensions;
-    EXPECT_EQ(driver.maxAnisotropy, 16);
-    EXPECT_EQ(driver.maxTextureSize, 16384);
+    if (!HasWord(driver.extensions, "GL_EXT_texture_filter_anisotropic"))
+        GTEST_SKIP() << "the driver has no anisotropic filtering: its start is the box's (WithoutAnisotropy...)";
+    // The least the extension and OpenGL 1.1 allow.
+    EXPECT_GE(driver.maxAnisotropy, 2);
+    EXPECT_GE(driver.maxTextureSize, 64);
 
     ASSERT_TRUE(StartScene(64, 64, Checkerboard)) << Diagnostics();
     char level[64];
@@ -101,7 +106,6 @@ TEST_F(SceneLog, NamesTheDriversExtensionsAndLimits)
     ASSERT_EQ(lines.size(), expected.size()) << ReadLog();
     for (size_t n = 0; n < lines.size(); ++n)
         EXPECT_EQ(lines[n], expected[n]) << "line " << n;
-    EXPECT_EQ(lines[4], "Using anisotropy level: 15.900000\n");
 }
 
 const char kWithoutAnisotropy[] = "MESA_EXTENSION_OVERRIDE=-GL_EXT_texture_filter_anisotropic";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/polling.h"
+#include "tests/support/processes.h"
 #include "platform/x11/x_windows.h"
 #include "tests/user32/x_test_display.h"
 
@@ -12,12 +13,10 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -287,22 +286,37 @@ TEST_F(WindowTest, GetMessageWaitsForWhatComesLater)
 {
     HWND window = MakeShown();
     Window xid = window->backend->xid;
-    // Another client closes the window a little later.
+    // Another client closes the window once the queue has been seen empty
+    // and this process has gone to sleep in GetMessageA: the pipe tells it
+    // the first, /proc the second. It closes the window all the same should
+    // the process never sleep, and says so by its exit code.
+    int seenEmpty[2];
+    ASSERT_EQ(pipe(seenEmpty), 0);
+    const pid_t test = getpid();
     pid_t closer = fork();
     if (closer == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        close(seenEmpty[1]);
+        char byte;
+        if (read(seenEmpty[0], &byte, 1) != 1)
+            _exit(2);
+        bool slept = WaitUntil([&] { return ProcessState(test) == 'S'; }, kDefaultTimeoutMs, 1);
         // A connection of its own: the parent's must not be shared.
         Display* display = XOpenDisplay(TestServerName().c_str());
         SendDeleteWindow(display, xid);
         XCloseDisplay(display);
-        _exit(0);
+        _exit(slept ? 0 : 1);
     }
+    close(seenEmpty[0]);
     MSG msg;
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    ASSERT_EQ(write(seenEmpty[1], "", 1), 1);
+    close(seenEmpty[1]);
     ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_CLOSE));
     EXPECT_EQ(msg.hwnd, window);
-    waitpid(closer, nullptr, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(closer, &status, 0), closer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "GetMessageA did not sleep while it waited";
 }
 
 TEST_F(WindowTest, PeekFiltersByWindowAndRange)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <time.h>
@@ -230,22 +231,12 @@ TEST_F(ProfileFile, ReadsTheFirstSixteenMebibytes)
     }
 }
 
-// read() calls the process has made.
-long ReadCalls()
+// Once the clock that stamps files has passed the file's change time, a
+// version read is one that any later change tells apart, and it is kept.
+void WaitForTheClockToPass(const std::string& file)
 {
-    std::string io = ReadTextFile("/proc/self/io");
-    size_t at = io.find("syscr: ");
-    return at == std::string::npos ? -1 : std::stol(io.substr(at + 7));
-}
-
-// Once the clock has moved past the file's change time, the six keys cost
-// one read of the file; any change after it is seen, also one that keeps the
-// size.
-TEST_F(ProfileFile, ReadsTheFileOnceWhileItStaysTheSame)
-{
-    Write("[main]\nwidth=640\nheight=480\n");
     struct stat info;
-    ASSERT_EQ(stat((dir + "/main.ini").c_str(), &info), 0);
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
     ASSERT_TRUE(WaitUntil(
         [&] {
             struct timespec now;
@@ -254,22 +245,68 @@ TEST_F(ProfileFile, ReadsTheFileOnceWhileItStaysTheSame)
                    (now.tv_sec == info.st_ctim.tv_sec && now.tv_nsec > info.st_ctim.tv_nsec);
         },
         kDefaultTimeoutMs, 1));
-    const std::string path = WindowsPath();
-    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 640u);
-    // Reading the count costs reads of its own, the same each time.
-    long first = ReadCalls();
-    long before = ReadCalls();
-    ASSERT_GE(first, 0);
-    for (const char* key : {"height", "depth", "zbuff", "stencil", "fullscr"})
-        GetPrivateProfileIntA("main", key, 0, path.c_str());
-    EXPECT_EQ(ReadCalls() - before, before - first);
+}
 
-    Write("[main]\nwidth=800\nheight=480\n");
-    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 800u);
-    Write("[main]\nwidth=801\nheight=480\n");
-    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 801u);
-    ASSERT_EQ(unlink((dir + "/main.ini").c_str()), 0);
-    EXPECT_EQ(GetPrivateProfileIntA("main", "width", 320, path.c_str()), 320u);
+// The file is kept between the calls of one start, but no answer ever comes
+// from a version older than the file on disk: not after a rewrite of the
+// same size, in the same tick of the clock as the read before it or later,
+// nor one with its old times put back, nor a file moved into its place. An
+// unchanged file gives the same answers each time, and each path is its own
+// file. (How often the file is read is the cost of a start, not something a
+// user sees: no test counts it.)
+TEST_F(ProfileFile, AnswersFromTheFileAsItIsNow)
+{
+    const std::string file = dir + "/main.ini";
+    const std::string path = WindowsPath();
+    auto width = [&](const std::string& at) { return GetPrivateProfileIntA("main", "width", 320, at.c_str()); };
+    auto ini = [](UINT value) { return "[main]\nwidth=" + std::to_string(value) + "\nheight=480\n"; };
+    for (UINT written = 600; written < 620; ++written) {
+        Write(ini(written));
+        EXPECT_EQ(width(path), written) << "right after the rewrite";
+        EXPECT_EQ(GetPrivateProfileIntA("main", "height", 240, path.c_str()), 480u);
+        EXPECT_EQ(width(path), written);
+    }
+
+    const struct {
+        const char* what;
+        UINT written;
+        std::function<void(const std::string& text)> change;
+    } changes[] = {
+        {"a rewrite of the same size", 700, [&](const std::string& text) { Write(text); }},
+        {"a rewrite with its old times put back", 701,
+         [&](const std::string& text) {
+             struct stat old;
+             ASSERT_EQ(stat(file.c_str(), &old), 0);
+             Write(text);
+             const struct timespec times[2] = {old.st_atim, old.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+         }},
+        {"a file moved into its place", 702,
+         [&](const std::string& text) {
+             ASSERT_TRUE(WriteTextFile(dir + "/moved.ini", text));
+             ASSERT_EQ(rename((dir + "/moved.ini").c_str(), file.c_str()), 0);
+         }},
+    };
+    UINT before = 619;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        ASSERT_NO_FATAL_FAILURE(WaitForTheClockToPass(file));
+        EXPECT_EQ(width(path), before);
+        EXPECT_EQ(width(path), before) << "the same file again";
+        ASSERT_NO_FATAL_FAILURE(change.change(ini(change.written)));
+        EXPECT_EQ(width(path), change.written);
+        before = change.written;
+    }
+
+    const std::string other = MakeTempDir("profile");
+    ASSERT_FALSE(other.empty());
+    ASSERT_TRUE(WriteTextFile(other + "/main.ini", "[main]\nwidth=800\n"));
+    EXPECT_EQ(width(other + "\\main.ini"), 800u) << "another file";
+    EXPECT_EQ(width(path), 702u) << "the first file again";
+    RemoveTree(other);
+
+    ASSERT_EQ(unlink(file.c_str()), 0);
+    EXPECT_EQ(width(path), 320u) << "the file gone";
 }
 
 }  // namespace

@@ -56,16 +56,16 @@ protected:
 };
 
 // One key pressed `times` times in a row; every press changes the screen.
-struct KeySteps {
+struct KeyGroup {
     KeySym key;
     int times;
     const char* what;
 };
 
 // Tilts, turns, distance steps and filter changes on both sides, each
-// compared at every press. The quads are tilted and farther before the
-// filters change, so that every filter draws its own picture.
-const KeySteps kSession[] = {
+// compared at every press (PressKeys). The quads are tilted and farther
+// before the filters change, so that every filter draws its own picture.
+const KeyGroup kSession[] = {
     {XK_Up, 30, "tilt top edges away"},
     {XK_Left, 10, "turn right edges nearer"},
     {XK_KP_Subtract, 8, "farther"},
@@ -86,12 +86,8 @@ TEST_F(CompareTest, FullscreenStartLogFramesAndKeys)
         Window window = StartAndWaitForWindow();
         ASSERT_NE(window, 0u);
         ASSERT_NO_FATAL_FAILURE(ExpectScreen("the first frame"));
-        for (const KeySteps& steps : kSession) {
-            for (int n = 1; n <= steps.times; ++n) {
-                std::string what = std::string(steps.what) + ", press " + std::to_string(n);
-                ASSERT_NO_FATAL_FAILURE(PressAndExpectScreen(window, steps.key, what));
-            }
-        }
+        for (const KeyGroup& group : kSession)
+            ASSERT_NO_FATAL_FAILURE(PressKeys(window, group.key, group.times, group.what));
         CloseAndExpectExit(window);
     };
     ASSERT_NO_FATAL_FAILURE(ForBothBuilds(session));

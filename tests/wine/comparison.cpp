@@ -3,6 +3,7 @@
 #include "tests/wine/wine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <sstream>
 
@@ -98,7 +99,15 @@ testing::AssertionResult LogsAgree(const std::string& linuxLog, const std::strin
     return testing::AssertionSuccess();
 }
 
-std::string ImageDifference(const ScreenImage& expected, const ScreenImage& actual)
+// "#rrggbb".
+static std::string Colour(uint32_t pixel)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(pixel));
+    return text;
+}
+
+std::string ImageDifference(const ScreenGrab& expected, const ScreenGrab& actual)
 {
     if (expected.width != actual.width || expected.height != actual.height) {
         return "the size is " + std::to_string(actual.width) + "x" + std::to_string(actual.height) + ", not " +
@@ -112,7 +121,8 @@ std::string ImageDifference(const ScreenImage& expected, const ScreenImage& actu
             if (expected.At(x, y) == actual.At(x, y))
                 continue;
             if (count++ == 0)
-                first << "(" << x << ", " << y << ") is " << actual.At(x, y) << ", not " << expected.At(x, y);
+                first << "(" << x << ", " << y << ") is " << Colour(actual.At(x, y)) << ", not "
+                      << Colour(expected.At(x, y));
             left = std::min(left, x);
             right = std::max(right, x);
             top = std::min(top, y);
@@ -127,13 +137,13 @@ std::string ImageDifference(const ScreenImage& expected, const ScreenImage& actu
     return out.str();
 }
 
-static bool IsBackground(const Rgb& c)
+static bool IsBackground(uint32_t pixel)
 {
-    return c == Rgb{0, 0, 0};
+    return pixel == 0;
 }
 
 // Background and lit pixels both among the pixel and its eight neighbours.
-static bool OnOutline(const ScreenImage& image, int x, int y)
+static bool OnOutline(const ScreenGrab& image, int x, int y)
 {
     bool background = false, lit = false;
     for (int j = std::max(y - 1, 0); j <= std::min(y + 1, image.height - 1); ++j) {
@@ -147,14 +157,14 @@ static bool OnOutline(const ScreenImage& image, int x, int y)
     return background && lit;
 }
 
-int DiffersOnlyOnOutlines(const ScreenImage& expected, const ScreenImage& actual, int most)
+int DiffersOnlyOnOutlines(const ScreenGrab& expected, const ScreenGrab& actual, int most)
 {
     if (expected.width != actual.width || expected.height != actual.height)
         return 0;
     int count = 0;
     for (int y = 0; y < expected.height; ++y) {
         for (int x = 0; x < expected.width; ++x) {
-            Rgb want = expected.At(x, y), got = actual.At(x, y);
+            uint32_t want = expected.At(x, y), got = actual.At(x, y);
             if (want == got)
                 continue;
             if (++count > most || IsBackground(want) == IsBackground(got) || !OnOutline(expected, x, y))
@@ -162,4 +172,21 @@ int DiffersOnlyOnOutlines(const ScreenImage& expected, const ScreenImage& actual
         }
     }
     return 1;
+}
+
+uint64_t FrameHash(const ScreenGrab& frame)
+{
+    // FNV-1a over whole words, with the high bits folded back down so that
+    // a change in one word reaches every bit of the hash.
+    uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](uint32_t word) {
+        hash ^= word;
+        hash *= 1099511628211ull;
+        hash ^= hash >> 29;
+    };
+    mix(static_cast<uint32_t>(frame.width));
+    mix(static_cast<uint32_t>(frame.height));
+    for (uint32_t pixel : frame.pixels)
+        mix(pixel);
+    return hash;
 }

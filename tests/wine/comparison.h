@@ -5,6 +5,9 @@
 
 #include "tests/e2e/harness.h"
 
+#include "tests/support/screen_grab.h"
+
+#include <cstdint>
 #include <string>
 
 // The two logs of the same start, line for line. Only the machine's values
@@ -15,14 +18,18 @@
 // names the first difference.
 testing::AssertionResult LogsAgree(const std::string& linuxLog, const std::string& wineLog, const std::string& runDir);
 
-// "" when the images are equal, else how they differ: the number of pixels,
+// "" when the screens are equal, else how they differ: the number of pixels,
 // the box around them and the first one.
-std::string ImageDifference(const ScreenImage& expected, const ScreenImage& actual);
+std::string ImageDifference(const ScreenGrab& expected, const ScreenGrab& actual);
 
-// 1 when the images differ only in whether a few pixels on the outline of a
+// 1 when the screens differ only in whether a few pixels on the outline of a
 // quad are covered: at most `most` pixels, each of them the black background
-// in one image and lit in the other, with both background and lit pixels
+// in one screen and lit in the other, with both background and lit pixels
 // around it in `expected`.
-int DiffersOnlyOnOutlines(const ScreenImage& expected, const ScreenImage& actual, int most);
+int DiffersOnlyOnOutlines(const ScreenGrab& expected, const ScreenGrab& actual, int most);
+
+// A hash of the screen's size and pixels: what is kept of a frame that is
+// not kept whole.
+uint64_t FrameHash(const ScreenGrab& frame);
 
 #endif
