@@ -11,7 +11,7 @@
 add_library(texfilter_build_rules INTERFACE)
 
 # One include root for every file: an include names its file from the top of
-# the tree ("platform/x11/registry.h"), as cmake/check_includes.cmake holds.
+# the tree ("platform/win32/handles.h"), as cmake/check_includes.cmake holds.
 target_include_directories(texfilter_build_rules INTERFACE ${PROJECT_SOURCE_DIR})
 
 # Warnings are errors where CMAKE_COMPILE_WARNING_AS_ERROR is on, as in every

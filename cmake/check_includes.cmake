@@ -1,6 +1,6 @@
 # Every #include "..." of ours names its file from the top of the tree
 # (cmake -P cmake/check_includes.cmake, the test include_check), the one
-# include root: "platform/x11/registry.h", never "registry.h" or
+# include root: "platform/win32/handles.h", never "handles.h" or
 # "../win32.h", which the compiler would also find beside the including file.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/sources.cmake)

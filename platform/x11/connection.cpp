@@ -1,6 +1,6 @@
 // The one connection to the X server and what is kept of it: the atoms, the
-// error bracket around requests, the waits on its socket, the keyboard and
-// the pixmap formats.
+// error bracket around requests, the waits on its socket and the pixmap
+// formats.
 //
 // The server reports an error with the serial of the request that caused it,
 // so a bracket is a range of serials: beginning one asks nothing of the
@@ -9,11 +9,8 @@
 // brackets for the process; Xlib's error handler is process-wide too.
 #include "platform/x11/connection.h"
 
-#include "platform/x11/close_signals.h"
+#include "platform/win32/close_signals.h"
 #include "platform/x11/request_names.h"
-
-#include <X11/XKBlib.h>
-#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -66,14 +63,6 @@ static struct {
     // decided once the events sent before them have been taken in.
     std::vector<std::pair<XID, X11Error>> held;
 } connection;
-
-static struct {
-    bool ready;
-    unsigned int altMask;
-    unsigned int numLockMask;
-    bool namesRead;
-    char names[256][XkbKeyNameLength + 1];  // by X keycode: "AE01"; empty when the server has none
-} keyboard;
 
 static Trap* OpenTrap(Display* display)
 {
@@ -380,10 +369,10 @@ static void WaitReadable(Display* display, int timeoutMs, bool wakeOnSignal)
     // for there.
     if (XEventsQueued(display, QueuedAfterFlush) > queued || connection.lost)
         return;
-    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {X11CloseSignalFd(), POLLIN, 0}};
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {CloseSignalFd(), POLLIN, 0}};
     // A signal already seen is not waited for again: it waits for a window
     // to close, and its pipe stays readable until then.
-    bool signals = wakeOnSignal && fds[1].fd >= 0 && !X11CloseSignalPending();
+    bool signals = wakeOnSignal && fds[1].fd >= 0 && !CloseSignalPending();
     poll(fds, signals ? 2 : 1, timeoutMs);
 }
 
@@ -409,63 +398,6 @@ void X11WaitForEvents(Display* display)
 {
     if (XQLength(display) == 0)
         WaitReadable(display, -1, true);
-}
-
-static unsigned int ModifierOf(Display* display, KeySym keysym, unsigned int fallback)
-{
-    unsigned int mask = XkbKeysymToModifiers(display, keysym);
-    return mask ? mask : fallback;
-}
-
-void X11PrepareKeyboard(Display* display)
-{
-    if (keyboard.ready)
-        return;
-    keyboard.ready = true;
-    // A held key then repeats its press alone, as on Win32, instead of a
-    // release and a press each time.
-    Bool supported = False;
-    XkbSetDetectableAutoRepeat(display, True, &supported);
-    keyboard.altMask = ModifierOf(display, XK_Alt_L, Mod1Mask);
-    keyboard.numLockMask = ModifierOf(display, XK_Num_Lock, Mod2Mask);
-}
-
-void X11KeyboardMappingChanged(const XMappingEvent* event)
-{
-    XRefreshKeyboardMapping(const_cast<XMappingEvent*>(event));
-    keyboard.namesRead = false;
-    keyboard.ready = false;
-    X11PrepareKeyboard(event->display);
-}
-
-unsigned int X11AltMask()
-{
-    return keyboard.altMask;
-}
-
-unsigned int X11NumLockMask()
-{
-    return keyboard.numLockMask;
-}
-
-// The physical keys' XKB names, read once per keyboard mapping.
-const char* X11KeyName(Display* display, unsigned int keycode)
-{
-    if (!keyboard.namesRead) {
-        keyboard.namesRead = true;
-        std::memset(keyboard.names, 0, sizeof keyboard.names);
-        X11BeginTrap();
-        XkbDescPtr description = XkbGetMap(display, 0, XkbUseCoreKbd);
-        Status status = description ? XkbGetNames(display, XkbKeyNamesMask, description) : BadAlloc;
-        bool named = X11EndTrap() == 0 && status == Success && description->names && description->names->keys;
-        if (named) {
-            for (int code = description->min_key_code; code <= description->max_key_code && code < 256; ++code)
-                std::memcpy(keyboard.names[code], description->names->keys[code].name, XkbKeyNameLength);
-        }
-        if (description)
-            XkbFreeKeyboard(description, 0, True);
-    }
-    return keyboard.names[keycode & 0xFF];
 }
 
 // What a Win32 desktop of that depth reports, so a depth-24 screen or

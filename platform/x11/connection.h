@@ -1,7 +1,7 @@
 // The bottom of the X11 layer, what every other file of it shares: the one
 // connection to the server, the atoms interned on it, the bracket around
-// requests that may fail, the waits on its socket, the keyboard's state and
-// the bits per pixel of a depth. It knows nothing of windows, messages or
+// requests that may fail, the waits on its socket and the bits per pixel of
+// a depth. It knows nothing of windows, messages or
 // contexts.
 //
 // The process has one thread, and every file of the layer keeps its state in
@@ -98,15 +98,6 @@ int X11WaitForWindowEvent(Display* display, Window xid, int type, int timeoutMs,
 // Blocks until the server has sent something, or a close signal comes;
 // returns at once once the connection is lost.
 void X11WaitForEvents(Display* display);
-
-// The keyboard as the program's connection sees it: set up once a window
-// exists, and read again after a MappingNotify (another layout).
-void X11PrepareKeyboard(Display* display);
-void X11KeyboardMappingChanged(const XMappingEvent* event);
-unsigned int X11AltMask();
-unsigned int X11NumLockMask();
-// The XKB name of the physical key ("AE01"); empty when the server has none.
-const char* X11KeyName(Display* display, unsigned int keycode);
 
 // Bits per pixel of a depth's pixmap format (32 for depth 24): the colour
 // depth a Win32 desktop would report.

@@ -1,12 +1,11 @@
-// The keysym table and the rule that gives a physical key its virtual-key
-// code on any layout.
+// The keysym table, and the rule that gives a physical key its virtual-key
+// code on any layout: by its place where Win32 goes by place.
 #include "platform/x11/keymap.h"
 
 #include "platform/win32.h"
+#include "platform/win32/virtual_keys.h"
 
 #include <X11/keysym.h>
-
-#include <cstring>
 
 namespace {
 
@@ -98,43 +97,9 @@ const KeypadKey keypadKeys[] = {
     {XK_KP_Decimal, XK_KP_Delete, VK_DECIMAL, VK_DELETE},
 };
 
-// The US layout by XKB key name, for keys whose symbol on another layout
-// has no code: what Win32 layouts of other scripts give those places. The
-// number row is not here; it has its digits on every layout.
-struct UsKey {
-    const char* name;
-    unsigned long keysym;
-};
-
-// clang-format off
-const UsKey usKeys[] = {
-    {"TLDE", XK_grave}, {"AE11", XK_minus}, {"AE12", XK_equal},
-    {"AD01", XK_q}, {"AD02", XK_w}, {"AD03", XK_e}, {"AD04", XK_r}, {"AD05", XK_t}, {"AD06", XK_y},
-    {"AD07", XK_u}, {"AD08", XK_i}, {"AD09", XK_o}, {"AD10", XK_p}, {"AD11", XK_bracketleft},
-    {"AD12", XK_bracketright}, {"BKSL", XK_backslash},
-    {"AC01", XK_a}, {"AC02", XK_s}, {"AC03", XK_d}, {"AC04", XK_f}, {"AC05", XK_g}, {"AC06", XK_h},
-    {"AC07", XK_j}, {"AC08", XK_k}, {"AC09", XK_l}, {"AC10", XK_semicolon}, {"AC11", XK_apostrophe},
-    {"LSGT", XK_less}, {"AB01", XK_z}, {"AB02", XK_x}, {"AB03", XK_c}, {"AB04", XK_v}, {"AB05", XK_b},
-    {"AB06", XK_n}, {"AB07", XK_m}, {"AB08", XK_comma}, {"AB09", XK_period}, {"AB10", XK_slash},
-};
-// clang-format on
-
 int DigitOfKeysym(unsigned long keysym)
 {
     return keysym >= XK_0 && keysym <= XK_9 ? static_cast<int>(keysym - XK_0) + '0' : 0;
-}
-
-// AE01 to AE09 give '1' to '9', AE10 gives '0'. Every key press asks, so
-// no string compare.
-int NumberRowKey(const char* name)
-{
-    if (name[0] != 'A' || name[1] != 'E' || name[2] < '0' || name[2] > '1' || name[3] < '0' || name[3] > '9' ||
-        name[4] != '\0')
-        return 0;
-    int place = (name[2] - '0') * 10 + (name[3] - '0');
-    if (place < 1 || place > 10)
-        return 0;
-    return '0' + place % 10;
 }
 
 }  // namespace
@@ -152,11 +117,7 @@ int VirtualKeyFromKey(const KeyOnLayout& key, bool numLock)
         if (int digit = DigitOfKeysym(key.shifted))
             return digit;
     }
-    for (const UsKey& us : usKeys) {
-        if (std::strcmp(name, us.name) == 0)
-            return VirtualKeyFromKeysym(us.keysym, numLock);
-    }
-    return 0;
+    return UsKeyAtPlace(name);
 }
 
 int VirtualKeyFromKeysym(unsigned long keysym, bool numLock)

@@ -1,6 +1,7 @@
 // The one table from X keysyms to Win32 virtual-key codes, and the rule that
-// gives a physical key its code on any layout. Pure: no server is needed, so
-// both can be checked on their own.
+// gives a physical key its code on any layout, by its place where Win32 goes
+// by place (platform/win32/virtual_keys). Pure: no server is needed, so both
+// can be checked on their own.
 #ifndef TEXFILTER_PLATFORM_X11_KEYMAP_H
 #define TEXFILTER_PLATFORM_X11_KEYMAP_H
 

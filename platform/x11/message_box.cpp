@@ -2,11 +2,12 @@
 // icon of the type and an OK button. While it is up the program's own
 // windows go on getting their paint and other messages, but not input.
 #include "platform/faults/faults.h"
-#include "platform/x11/close_signals.h"
-#include "platform/x11/registry.h"
+#include "platform/win32/close_signals.h"
+#include "platform/x11/events.h"
 #include "platform/x11/screen.h"
 #include "platform/x11/stand_in_context.h"
 #include "platform/x11/wm_hints.h"
+#include "platform/x11/x_windows.h"
 
 #include <GL/glx.h>
 #include <X11/Xutil.h>
@@ -382,10 +383,10 @@ static bool IsInput(UINT message)
 // window stays, ends here.
 static void CloseOnSignal(MessageBoxRecord* box)
 {
-    X11TakeCloseSignal();
-    for (const auto& window : X11AllWindows()) {
+    TakeCloseSignal();
+    for (const auto& window : EveryWindow()) {
         if (!window->destroyed) {
-            X11SendMessage(window.get(), WM_CLOSE, 0, 0);
+            SendToWindow(window.get(), WM_CLOSE, 0, 0);
             break;
         }
     }
@@ -402,7 +403,7 @@ static bool RunModalLoop(MessageBoxRecord* box)
     bool quit = false;
     X11SetModalHandler(OnEvent, box);
     while (!box->done && !quit) {
-        if (X11CloseSignalPending()) {
+        if (CloseSignalPending()) {
             CloseOnSignal(box);
             continue;
         }
@@ -462,8 +463,8 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     // Xlib's screen size is the one the connection was opened with.
     box.screenWidth = GetSystemMetrics(SM_CXSCREEN);
     box.screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    HWND live = X11LiveWindow(owner);
-    box.owner = live ? live->xid : None;
+    HWND live = LiveWindow(owner);
+    box.owner = live ? live->backend->xid : None;
     int revert;
     XGetInputFocus(display, &box.previousFocus, &revert);
 

@@ -3,18 +3,18 @@
 // and of the screen. The update region is kept as "not empty" per window,
 // since the program always repaints its whole client area.
 #include "platform/faults/faults.h"
-#include "platform/x11/registry.h"
+#include "platform/x11/x_windows.h"
 
 BOOL WINAPI UpdateWindow(HWND window)
 {
-    HWND live = X11LiveWindow(window);
+    HWND live = LiveWindow(window);
     if (!live)
         return FALSE;
     // Looking for a paint takes in what the server has sent, such as an
     // Expose that makes the region not empty.
     MSG paint;
     if (PeekMessageA(&paint, live, WM_PAINT, WM_PAINT, PM_NOREMOVE))
-        X11SendMessage(live, WM_PAINT, 0, 0);
+        SendToWindow(live, WM_PAINT, 0, 0);
     return TRUE;
 }
 
@@ -24,11 +24,11 @@ BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL)
         return TRUE;
     if (!window) {
         // No window: all of them, as Win32 redraws the whole desktop.
-        for (const auto& each : X11AllWindows())
+        for (const auto& each : EveryWindow())
             each->needsPaint = each->needsPaint || (!each->destroyed && each->mapped);
         return TRUE;
     }
-    HWND live = X11LiveWindow(window);
+    HWND live = LiveWindow(window);
     if (!live)
         return FALSE;
     // A hidden window has nothing on the screen to invalidate.
@@ -39,7 +39,7 @@ BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL)
 
 HDC WINAPI BeginPaint(HWND window, PAINTSTRUCT* paint)
 {
-    HWND live = X11LiveWindow(window);
+    HWND live = LiveWindow(window);
     if (!live || !paint)
         return nullptr;
     // The window's own device context, given back by EndPaint, so a paint
@@ -66,18 +66,18 @@ BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint)
 HDC WINAPI GetDC(HWND window)
 {
     Display* display = X11Connection();
-    if (!display || FaultInjected("GetDC") || (window && !X11LiveWindow(window)))
+    if (!display || FaultInjected("GetDC") || (window && !LiveWindow(window)))
         return nullptr;
     if (!window)
-        return X11AddDc(nullptr, RootWindow(display, X11ScreenNumber()), 0);  // the whole screen
-    return X11AddDc(window, window->xid, window->pixelFormat);
+        return AddDc(nullptr, 0);  // the whole screen
+    return AddDc(window, window->pixelFormat);
 }
 
 int WINAPI ReleaseDC(HWND window, HDC dc)
 {
-    X11DeviceContext* record = X11FindDc(dc);
+    DeviceContext* record = FindDc(dc);
     if (!record || record->window != window)
         return 0;
-    X11RemoveDc(dc);
+    RemoveDc(dc);
     return 1;
 }

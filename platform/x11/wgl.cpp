@@ -2,8 +2,8 @@
 // The pixel formats are the GLX framebuffer configs that can draw to a
 // window, numbered from 1 in the server's order.
 #include "platform/faults/faults.h"
-#include "platform/x11/pixel_format_choice.h"
-#include "platform/x11/registry.h"
+#include "platform/win32/pixel_format_choice.h"
+#include "platform/x11/x_windows.h"
 
 #include <GL/glx.h>
 
@@ -30,6 +30,11 @@ struct ScreenVisual {
 };
 
 }  // namespace
+
+// A rendering context's part that is ours: its GLX context.
+struct ContextBackend {
+    GLXContext context;
+};
 
 static struct {
     bool formatsLoaded;
@@ -334,7 +339,7 @@ static std::vector<int> MaybePerfectFormats(Display* display, const PIXELFORMATD
 int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request)
 {
     Display* display = X11Connection();
-    if (!display || !X11IsLiveDc(dc) || !request || FaultInjected("ChoosePixelFormat"))
+    if (!display || !IsLiveDc(dc) || !request || FaultInjected("ChoosePixelFormat"))
         return 0;
     std::vector<PixelFormat>& formats = Formats(display);
     for (int i : MaybePerfectFormats(display, *request))
@@ -354,7 +359,7 @@ int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request)
 int WINAPI DescribePixelFormat(HDC dc, int index, UINT size, PIXELFORMATDESCRIPTOR* description)
 {
     Display* display = X11Connection();
-    if (!display || !X11IsLiveDc(dc) || FaultInjected("DescribePixelFormat"))
+    if (!display || !IsLiveDc(dc) || FaultInjected("DescribePixelFormat"))
         return 0;
     int count = static_cast<int>(Formats(display).size());
     if (!description)
@@ -388,7 +393,7 @@ static bool ShowsAlike(const XWindowAttributes& window, const XVisualInfo& forma
 BOOL WINAPI SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
 {
     Display* display = X11Connection();
-    X11DeviceContext* record = X11FindDc(dc);
+    DeviceContext* record = FindDc(dc);
     if (!display || !record || !record->window || FaultInjected("SetPixelFormat"))
         return FALSE;
     const PixelFormat* format = FindFormat(display, index);
@@ -400,14 +405,14 @@ BOOL WINAPI SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
         return window->pixelFormat == index;
     XWindowAttributes attributes;
     X11BeginTrap();
-    Status got = XGetWindowAttributes(display, window->xid, &attributes);
+    Status got = XGetWindowAttributes(display, window->backend->xid, &attributes);
     if (X11EndTrap() != 0 || !got)
         return FALSE;
     if (!ShowsAlike(attributes, visual->info) &&
         !X11ReplaceWindowVisual(window, visual->info.visual, visual->info.depth))
         return FALSE;
     window->pixelFormat = index;
-    X11RefreshWindowDcs(window);
+    RefreshWindowDcs(window);
     return TRUE;
 }
 
@@ -419,11 +424,11 @@ BOOL WINAPI SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR*)
 BOOL WINAPI SwapBuffers(HDC dc)
 {
     Display* display = X11Connection();
-    const X11DeviceContext* record = X11FindDc(dc);
-    if (!display || !record || record->pixelFormat == 0 || !X11LiveWindow(record->window))
+    const DeviceContext* record = FindDc(dc);
+    if (!display || !record || record->pixelFormat == 0 || !LiveWindow(record->window))
         return FALSE;
     X11BeginTrap();
-    glXSwapBuffers(display, record->drawable);
+    glXSwapBuffers(display, X11DrawableOf(*record));
     X11EndTrapUnchecked();
     XFlush(display);
     return TRUE;
@@ -431,11 +436,16 @@ BOOL WINAPI SwapBuffers(HDC dc)
 
 // WGL
 
+static void FreeContextBackend(ContextBackend* part)
+{
+    delete part;
+}
+
 // A compatibility context, so that OpenGL 1.1 immediate mode works.
 HGLRC WINAPI wglCreateContext(HDC dc)
 {
     Display* display = X11Connection();
-    const X11DeviceContext* record = X11FindDc(dc);
+    const DeviceContext* record = FindDc(dc);
     if (!display || !record || FaultInjected("wglCreateContext"))
         return nullptr;
     const PixelFormat* format = FindFormat(display, record->pixelFormat);
@@ -451,7 +461,8 @@ HGLRC WINAPI wglCreateContext(HDC dc)
         }
         return nullptr;
     }
-    return X11AddContext(context, record->pixelFormat);
+    return AddContext(BackendPart<ContextBackend>(new ContextBackend{context}, FreeContextBackend),
+                      record->pixelFormat);
 }
 
 // Nothing current: GLX flushes the context that was, whose drawable may
@@ -472,26 +483,26 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context)
         return FALSE;
     if (!context)
         return ReleaseCurrent(display) ? TRUE : FALSE;
-    const X11RenderingContext* rendering = X11FindContext(context);
-    const X11DeviceContext* record = X11FindDc(dc);
+    const RenderingContext* rendering = FindContext(context);
+    const DeviceContext* record = FindDc(dc);
     if (FaultInjected("wglMakeCurrent") || !rendering || !record || record->pixelFormat != rendering->format)
         return FALSE;
     X11BeginTrap();
-    Bool made = glXMakeCurrent(display, record->drawable, rendering->context);
+    Bool made = glXMakeCurrent(display, X11DrawableOf(*record), rendering->backend->context);
     return X11EndTrap() == 0 && made ? TRUE : FALSE;
 }
 
 BOOL WINAPI wglDeleteContext(HGLRC context)
 {
     Display* display = X11Connection();
-    const X11RenderingContext* rendering = X11FindContext(context);
+    const RenderingContext* rendering = FindContext(context);
     if (!display || !rendering)
         return FALSE;
-    if (glXGetCurrentContext() == rendering->context)
+    if (glXGetCurrentContext() == rendering->backend->context)
         ReleaseCurrent(display);
     X11BeginTrap();
-    glXDestroyContext(display, rendering->context);
+    glXDestroyContext(display, rendering->backend->context);
     X11EndTrap();
-    X11RemoveContext(context);
+    RemoveContext(context);
     return TRUE;
 }

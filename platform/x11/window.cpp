@@ -3,9 +3,10 @@
 // HWND, the X window being the client area; the frame, if any, is the
 // window manager's.
 #include "platform/faults/faults.h"
-#include "platform/x11/registry.h"
+#include "platform/x11/keyboard.h"
 #include "platform/x11/screen.h"
 #include "platform/x11/wm_hints.h"
+#include "platform/x11/x_windows.h"
 
 #include <memory>
 
@@ -22,7 +23,7 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* wc)
         return 0;
     if (!wc || !wc->lpfnWndProc || !wc->lpszClassName || reinterpret_cast<uintptr_t>(wc->lpszClassName) <= 0xFFFF)
         return 0;
-    return X11AddClass(wc->lpszClassName, wc->lpfnWndProc);
+    return AddWindowClass(wc->lpszClassName, wc->lpfnWndProc);
 }
 
 BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD)
@@ -43,7 +44,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     if (FaultInjected("CreateWindowExA"))
         return nullptr;
     Display* display = X11Connection();
-    const X11WindowClass* windowClass = X11FindClass(className);
+    const WindowClass* windowClass = FindWindowClass(className);
     if (!display || !windowClass)
         return nullptr;
 
@@ -71,8 +72,6 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     window->exStyle = exStyle;
     window->clientWidth = static_cast<int>(clientWidth);
     window->clientHeight = static_cast<int>(clientHeight);
-    window->x = x;  // on the root window
-    window->y = y;
 
     X11BeginTrap();
     XSetWindowAttributes attributes = {};
@@ -81,20 +80,21 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     attributes.background_pixmap = None;
     attributes.border_pixel = 0;
     attributes.event_mask = x11WindowEvents;
-    window->xid = XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(clientWidth),
-                                static_cast<unsigned>(clientHeight), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
-    X11SetWindowManagerProperties(display, window->xid, windowName, windowClass->name.c_str(), x, y,
-                                  window->clientWidth, window->clientHeight, window->style, exStyle);
+    Window xid = XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(clientWidth),
+                               static_cast<unsigned>(clientHeight), 0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
+    X11SetWindowManagerProperties(display, xid, windowName, windowClass->name.c_str(), x, y, window->clientWidth,
+                                  window->clientHeight, window->style, exStyle);
     if (X11EndTrap()) {
         X11BeginTrap();
-        XDestroyWindow(display, window->xid);
+        XDestroyWindow(display, xid);
         X11EndTrapUnchecked();
         return nullptr;
     }
-    X11NoteOwnWindow(window->xid);
+    X11NoteOwnWindow(xid);
+    window->backend = X11NewWindowBackend(xid, x, y);
 
-    HWND created = X11AddWindow(std::move(window));
+    HWND created = AddWindow(std::move(window));
     X11PrepareKeyboard(display);
     if (created->proc(created, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(created);
@@ -107,7 +107,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
 
 BOOL WINAPI DestroyWindow(HWND window)
 {
-    HWND live = X11LiveWindow(window);
+    HWND live = LiveWindow(window);
     if (!live || live->destroying)
         return FALSE;
     X11EndWindow(live, true);
@@ -123,7 +123,7 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & altHeld))
-            X11SendMessage(window, WM_CLOSE, 0, 0);
+            SendToWindow(window, WM_CLOSE, 0, 0);
         return 0;
     case WM_PAINT: {
         // An unhandled paint still validates, or it would come back forever.
@@ -138,7 +138,7 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 BOOL WINAPI ShowWindow(HWND window, int command)
 {
-    HWND live = X11LiveWindow(window);
+    HWND live = LiveWindow(window);
     Display* display = X11Connection();
     if (!live || !display)
         return FALSE;
@@ -147,7 +147,7 @@ BOOL WINAPI ShowWindow(HWND window, int command)
         live->style &= ~static_cast<DWORD>(WS_VISIBLE);
         X11BeginTrap();
         if (live->mapped)
-            XWithdrawWindow(display, live->xid, X11ScreenNumber());
+            XWithdrawWindow(display, live->backend->xid, X11ScreenNumber());
         X11EndTrapUnchecked();
         XFlush(display);
         live->mapped = false;
@@ -162,13 +162,13 @@ BOOL WINAPI ShowWindow(HWND window, int command)
 
 BOOL WINAPI SetForegroundWindow(HWND window)
 {
-    HWND live = X11LiveWindow(window);
+    HWND live = LiveWindow(window);
     Display* display = X11Connection();
     if (!live || !display || !live->mapped)
         return FALSE;
-    X11AskToActivate(display, live->xid);
+    X11AskToActivate(display, live->backend->xid);
     X11BeginTrap();
-    XRaiseWindow(display, live->xid);
+    XRaiseWindow(display, live->backend->xid);
     X11EndTrapUnchecked();
     return X11FocusWindow(display, live);
 }

@@ -5,8 +5,8 @@
 
 #include "tests/gdi/xvfb_environment.h"
 
-#include "platform/x11/pixel_format_choice.h"
-#include "platform/x11/registry.h"
+#include "platform/win32/pixel_format_choice.h"
+#include "platform/x11/x_windows.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -279,21 +279,21 @@ TEST_F(WglTest, AWindowIsRemadeOnlyForAFormatItsVisualCannotShow)
     ASSERT_NE(sameVisual, 0) << "no format of the screen's own visual";
 
     PIXELFORMATDESCRIPTOR pfd = {};
-    const Window before = window->xid;
+    const Window before = window->backend->xid;
     ASSERT_TRUE(SetPixelFormat(dc, sameVisual, &pfd));
-    EXPECT_EQ(window->xid, before);
+    EXPECT_EQ(window->backend->xid, before);
 
     if (!otherDepth)
         GTEST_SKIP() << "every format has the screen's depth";
     HWND other = NewTestWindow(64, 64);
     ASSERT_NE(other, nullptr);
     HDC otherDc = GetDC(other);
-    const Window otherBefore = other->xid;
+    const Window otherBefore = other->backend->xid;
     ASSERT_TRUE(SetPixelFormat(otherDc, otherDepth, &pfd));
-    EXPECT_NE(other->xid, otherBefore);
-    EXPECT_EQ(X11FindDc(otherDc)->drawable, other->xid);
+    EXPECT_NE(other->backend->xid, otherBefore);
+    EXPECT_EQ(X11DrawableOf(*FindDc(otherDc)), other->backend->xid);
     XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(display, other->xid, &attributes));
+    ASSERT_TRUE(XGetWindowAttributes(display, other->backend->xid, &attributes));
     EXPECT_EQ(attributes.depth, formats[static_cast<size_t>(otherDepth) - 1].depth);
     HGLRC context = wglCreateContext(otherDc);
     ASSERT_NE(context, nullptr);
@@ -347,8 +347,8 @@ TEST_F(WglTest, AContextOnTheWindowRunsOpenGl11AndSwaps)
     // The window's X visual shows the format's pixels.
     Display* display = X11Connection();
     XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(display, window->xid, &attributes));
-    EXPECT_EQ(X11FindDc(dc)->drawable, window->xid);
+    ASSERT_TRUE(XGetWindowAttributes(display, window->backend->xid, &attributes));
+    EXPECT_EQ(X11DrawableOf(*FindDc(dc)), window->backend->xid);
     EXPECT_EQ(X11BitsPerPixel(display, attributes.depth), pfd.cColorBits);
     const Visual& visual = *attributes.visual;
     EXPECT_EQ(__builtin_popcountl(visual.red_mask), pfd.cRedBits);
@@ -418,8 +418,8 @@ TEST_F(WglTest, AWindowTakesOnePixelFormatThatEveryDcSees)
     HDC second = GetDC(window);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, dc);
-    EXPECT_EQ(X11FindDc(second)->pixelFormat, format);
-    EXPECT_EQ(X11FindDc(second)->drawable, window->xid);
+    EXPECT_EQ(FindDc(second)->pixelFormat, format);
+    EXPECT_EQ(X11DrawableOf(*FindDc(second)), window->backend->xid);
     EXPECT_FALSE(SetPixelFormat(second, other, &pfd));
     HGLRC context = wglCreateContext(second);
     ASSERT_NE(context, nullptr);
@@ -478,7 +478,7 @@ TEST_F(WglTest, AWindowDestroyedByAnotherClientIsNoFault)
 
     Display* other = XOpenDisplay(nullptr);
     ASSERT_NE(other, nullptr);
-    XDestroyWindow(other, window->xid);
+    XDestroyWindow(other, window->backend->xid);
     XCloseDisplay(other);
     glClear(GL_COLOR_BUFFER_BIT);
     glFinish();

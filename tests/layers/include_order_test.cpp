@@ -1,19 +1,24 @@
 // Who may include whom in the platform layer, read from the sources
-// themselves. The files of platform/x11 are in layers, listed below from the
-// bottom up; a file's `#include "..."` lines may name its own header and the
-// headers of lower layers, nothing beside it in its layer and nothing above.
-// So the include graph has no circle, and neither has the call graph, since
-// a file calls only what the headers it includes declare. From outside the
-// layer a file may include the Win32 subset and the fault hooks only: never
-// the program's headers. The BMP loader, which runs on every platform,
-// includes nothing of the X11 layer.
+// themselves. The layer's files are in the rows of platform/layers.txt; a
+// file's `#include "..."` lines may name its own header and the headers of
+// lower rows, nothing beside it in its row and nothing above. So the include
+// graph has no circle, and neither has the call graph, since a file calls
+// only what the headers it includes declare. From outside the layer a file
+// may include the Win32 subset and the fault hooks only: never the
+// program's headers. The Win32 rules (platform/win32) include nothing of X
+// or of the X backend. The BMP loader, which runs on every platform,
+// includes nothing of the layer.
 //
-// The files of Win32 calls, in the top row, may call one another's Win32
-// functions, as the program does (MessageBoxA runs a message loop), never
-// one another's helpers; those calls must not go round in a circle either.
+// The Win32 functions are the exception: declared outside the layer
+// (platform/win32.h), any file may call them as the program does. A Win32
+// function is called only from its own row or one above (MessageBoxA runs a
+// message loop), and the calls among the files of one row go round in no
+// circle.
 //
-// To read it: find a file's layer in `layers`; every file it includes is in
-// a row above that one. A new file goes into the row its includes allow.
+// To read it: find a file's row in the list; every file it includes is in a
+// row below that one. A new file goes into the row its includes allow.
+#include "tests/layers/rows.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,46 +36,31 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path root = TEXFILTER_SOURCE_DIR;
-const fs::path x11 = root / "platform" / "x11";
-
-// Bottom first. A name stands for its .h and its .cpp.
-const std::vector<std::vector<std::string>> layers = {
-    // No X window state: pure helpers, the process's own state.
-    {"close_signals", "kernel", "keymap", "pixel_format_choice", "request_names"},
-    // The display, its atoms, the error trap, the waits, the keyboard; the
-    // INI reader over the current directory.
-    {"connection", "profile"},
-    // The screen's outputs and the virtual-screen mapping.
-    {"screen"},
-    // Over the connection and the screen.
-    {"desktop_mode", "mode_watcher", "stand_in_context", "wm_hints"},
-    // The records behind the handles; the display modes.
-    {"display_modes", "registry"},
-    // The Win32 calls, one area a file, and the process entry.
-    {"entry", "message_box", "messages", "paint", "wgl", "window"},
-};
+const fs::path platform = root / "platform";
 
 // What the layer may include from the rest of the tree.
-const std::set<fs::path> outside = {fs::weakly_canonical(root / "platform" / "win32.h"),
-                                    fs::weakly_canonical(root / "platform" / "faults" / "faults.h")};
+const std::set<fs::path> outside = {fs::weakly_canonical(platform / "win32.h"),
+                                    fs::weakly_canonical(platform / "faults" / "faults.h")};
 
 struct Include {
     int line;
-    std::string name;  // as written between the quotes
+    std::string name;  // as written between the quotes or the angle brackets
+    bool quoted;
 };
 
-std::vector<Include> QuotedIncludes(const fs::path& file)
+std::vector<Include> Includes(const fs::path& file)
 {
     std::vector<Include> includes;
     std::ifstream in(file);
     std::string text;
     for (int line = 1; std::getline(in, text); ++line) {
-        const std::string directive = "#include \"";
-        if (text.compare(0, directive.size(), directive) != 0)
+        const std::string directive = "#include ";
+        if (text.compare(0, directive.size(), directive) != 0 || text.size() <= directive.size())
             continue;
-        size_t end = text.find('"', directive.size());
-        if (end != std::string::npos)
-            includes.push_back({line, text.substr(directive.size(), end - directive.size())});
+        char open = text[directive.size()];
+        size_t end = text.find(open == '"' ? '"' : '>', directive.size() + 1);
+        if ((open == '"' || open == '<') && end != std::string::npos)
+            includes.push_back({line, text.substr(directive.size() + 1, end - directive.size() - 1), open == '"'});
     }
     return includes;
 }
@@ -90,74 +80,140 @@ fs::path Resolve(const fs::path& from, const std::string& name)
 std::vector<fs::path> SourcesIn(const fs::path& directory)
 {
     std::vector<fs::path> files;
+    if (!fs::is_directory(directory))
+        return files;
     for (const auto& entry : fs::directory_iterator(directory)) {
         std::string extension = entry.path().extension().string();
         if (extension == ".cpp" || extension == ".h")
             files.push_back(entry.path());
     }
+    std::sort(files.begin(), files.end());
     return files;
 }
 
-std::map<std::string, size_t> LayerOf()
+// The rows, bottom first, and what follows from them.
+struct Layer {
+    std::vector<LayerRow> rows;         // bottom first
+    std::map<std::string, size_t> row;  // by name, "x11/window"
+    std::set<fs::path> directories;     // platform/x11 ...
+    std::vector<fs::path> files;        // every source in those directories
+};
+
+const Layer& TheLayer()
 {
-    std::map<std::string, size_t> layerOf;
-    for (size_t layer = 0; layer < layers.size(); ++layer)
-        for (const std::string& name : layers[layer])
-            layerOf[name] = layer;
-    return layerOf;
+    static const Layer layer = [] {
+        Layer made;
+        made.rows = ReadLayerRows(platform / "layers.txt");
+        std::reverse(made.rows.begin(), made.rows.end());
+        for (size_t row = 0; row < made.rows.size(); ++row) {
+            for (const std::string& name : made.rows[row].files) {
+                made.row[name] = row;
+                made.directories.insert(fs::weakly_canonical(platform / fs::path(name).parent_path()));
+            }
+        }
+        for (const fs::path& directory : made.directories)
+            for (const fs::path& file : SourcesIn(directory))
+                made.files.push_back(file);
+        return made;
+    }();
+    return layer;
 }
 
-TEST(IncludeOrder, EveryIncludeOfTheX11LayerPointsDown)
+// A source's name in the list: "x11/window" for platform/x11/window.cpp.
+std::string NameOf(const fs::path& file)
 {
-    std::map<std::string, size_t> layerOf = LayerOf();
-    std::vector<fs::path> files = SourcesIn(x11);
-    ASSERT_FALSE(files.empty()) << x11;
-    for (const fs::path& file : files) {
-        std::string module = file.stem().string();
-        auto own = layerOf.find(module);
-        if (own == layerOf.end()) {
-            ADD_FAILURE() << file.filename() << " is in no layer: give it a row in `layers`";
-            continue;
-        }
-        for (const Include& include : QuotedIncludes(file)) {
-            std::string where =
-                file.filename().string() + ":" + std::to_string(include.line) + " includes \"" + include.name + "\"";
+    fs::path canonical = fs::weakly_canonical(file);
+    return (canonical.parent_path().filename() / canonical.stem()).generic_string();
+}
+
+bool InTheLayer(const fs::path& file)
+{
+    return TheLayer().directories.count(fs::weakly_canonical(file).parent_path()) != 0;
+}
+
+TEST(Layers, EveryFileHasARowAndEveryRowItsFiles)
+{
+    const Layer& layer = TheLayer();
+    ASSERT_GT(layer.rows.size(), 1u) << "no rows in " << platform / "layers.txt";
+    for (const fs::path& file : layer.files)
+        EXPECT_TRUE(layer.row.count(NameOf(file))) << NameOf(file) << " is in no row: give it one in layers.txt";
+    for (const auto& named : layer.row) {
+        fs::path stem = platform / named.first;
+        EXPECT_TRUE(fs::exists(stem.string() + ".h") || fs::exists(stem.string() + ".cpp"))
+            << named.first << " is in a row of layers.txt, but no such file is";
+    }
+}
+
+TEST(Layers, EveryIncludePointsDown)
+{
+    const Layer& layer = TheLayer();
+    for (const fs::path& file : layer.files) {
+        std::string name = NameOf(file);
+        auto own = layer.row.find(name);
+        if (own == layer.row.end())
+            continue;  // the test above names it
+        for (const Include& include : Includes(file)) {
+            if (!include.quoted)
+                continue;
+            std::string where = name + file.extension().string() + ":" + std::to_string(include.line) + " includes \"" +
+                                include.name + "\"";
             fs::path target = Resolve(file, include.name);
             if (target.empty()) {
                 ADD_FAILURE() << where << ", which is not in the tree";
-            } else if (target.parent_path() != fs::weakly_canonical(x11)) {
+            } else if (!InTheLayer(target)) {
                 EXPECT_TRUE(outside.count(target)) << where << ": from outside the layer only win32.h and the "
                                                    << "fault hooks";
-            } else if (target.stem() != module) {
-                auto other = layerOf.find(target.stem().string());
-                if (other == layerOf.end())
-                    ADD_FAILURE() << where << ", which is in no layer";
+            } else if (NameOf(target) != name) {
+                auto other = layer.row.find(NameOf(target));
+                if (other == layer.row.end())
+                    ADD_FAILURE() << where << ", which is in no row";
                 else
                     EXPECT_LT(other->second, own->second)
-                        << where << (other->second == own->second ? ": sideways, in its own layer" : ": upwards");
+                        << where << (other->second == own->second ? ": sideways, in its own row" : ": upwards");
             }
         }
     }
 }
 
-TEST(IncludeOrder, TheBmpLoaderIncludesNothingOfTheX11Layer)
+// The Win32 rules hold whatever the window system: they include no header
+// of X, GLX or the X backend, so they build and run without them.
+TEST(Layers, TheWin32RulesIncludeNothingOfX)
 {
-    for (const fs::path& file : SourcesIn(root / "platform" / "dib")) {
-        for (const Include& include : QuotedIncludes(file)) {
-            fs::path target = Resolve(file, include.name);
-            EXPECT_NE(target.parent_path(), fs::weakly_canonical(x11))
+    const fs::path x11 = fs::weakly_canonical(platform / "x11");
+    std::vector<fs::path> files = SourcesIn(platform / "win32");
+    ASSERT_FALSE(files.empty());
+    const std::regex xHeader(R"(^(X11/|GL/glx|xcb/|EGL/))");
+    for (const fs::path& file : files) {
+        for (const Include& include : Includes(file)) {
+            std::string where = NameOf(file) + file.extension().string() + ":" + std::to_string(include.line) +
+                                " includes " + (include.quoted ? "\"" : "<") + include.name +
+                                (include.quoted ? "\"" : ">");
+            if (include.quoted)
+                EXPECT_NE(Resolve(file, include.name).parent_path(), x11) << where << ", a file of the X backend";
+            else
+                EXPECT_FALSE(std::regex_search(include.name, xHeader)) << where << ", a header of X";
+        }
+    }
+}
+
+TEST(Layers, TheBmpLoaderIncludesNothingOfTheLayer)
+{
+    for (const fs::path& file : SourcesIn(platform / "dib")) {
+        for (const Include& include : Includes(file)) {
+            fs::path target = include.quoted ? Resolve(file, include.name) : fs::path();
+            EXPECT_FALSE(!target.empty() && InTheLayer(target))
                 << file.filename() << ":" << include.line << " includes \"" << include.name << "\"";
         }
     }
 }
 
-TEST(IncludeOrder, EveryFileOfTheX11LayerSaysItsJobFirst)
+TEST(Layers, EveryFileSaysItsJobFirst)
 {
-    for (const fs::path& file : SourcesIn(x11)) {
+    for (const fs::path& file : TheLayer().files) {
         std::ifstream in(file);
         std::string first;
         std::getline(in, first);
-        EXPECT_EQ(first.compare(0, 3, "// "), 0) << file.filename() << " begins with no comment on its job";
+        EXPECT_EQ(first.compare(0, 3, "// "), 0) << NameOf(file) << " begins with no comment on its job";
     }
 }
 
@@ -171,29 +227,37 @@ std::vector<std::string> CodeLines(const fs::path& file)
     return lines;
 }
 
-TEST(IncludeOrder, TheWin32CallsAmongTheX11FilesGoRoundInNoCircle)
+TEST(Layers, TheWin32CallsGoDownOrAcrossInNoCircle)
 {
-    std::vector<fs::path> files = SourcesIn(x11);
+    const Layer& layer = TheLayer();
     // Which file defines each Win32 function.
     std::map<std::string, std::string> definedIn;
     const std::regex definition(R"(\bWINAPI\s+(\w+)\s*\()");
-    for (const fs::path& file : files) {
+    for (const fs::path& file : layer.files) {
         for (const std::string& line : CodeLines(file)) {
             std::smatch match;
             if (file.extension() == ".cpp" && std::regex_search(line, match, definition))
-                definedIn[match[1]] = file.stem().string();
+                definedIn[match[1]] = NameOf(file);
         }
     }
-    ASSERT_EQ(definedIn["CreateWindowExA"], "window");
-    // Which files each file calls into.
+    ASSERT_EQ(definedIn["CreateWindowExA"], "x11/window");
+    // Which files of its own row each file calls into; none above it.
     std::map<std::string, std::set<std::string>> calls;
     const std::regex call(R"(\b(\w+)\s*\()");
-    for (const fs::path& file : files) {
-        std::string caller = file.stem().string();
+    for (const fs::path& file : layer.files) {
+        std::string caller = NameOf(file);
+        if (!layer.row.count(caller))
+            continue;
+        size_t own = layer.row.at(caller);
         for (const std::string& line : CodeLines(file)) {
             for (std::sregex_iterator it(line.begin(), line.end(), call), end; it != end; ++it) {
                 auto callee = definedIn.find((*it)[1]);
-                if (callee != definedIn.end() && callee->second != caller)
+                if (callee == definedIn.end() || callee->second == caller)
+                    continue;
+                size_t row = layer.row.at(callee->second);
+                EXPECT_LE(row, own) << caller << " calls " << callee->first << " of " << callee->second
+                                    << ", a row above its own";
+                if (row == own)
                     calls[caller].insert(callee->second);
             }
         }

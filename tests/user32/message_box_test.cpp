@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/polling.h"
-#include "platform/x11/close_signals.h"
-#include "platform/x11/registry.h"
+#include "platform/win32/close_signals.h"
+#include "platform/x11/x_windows.h"
 #include "tests/support/xclient.h"
 #include "tests/user32/x_test_display.h"
 
@@ -468,7 +468,7 @@ TEST_P(MessageBoxSignal, EndsTheBox)
     const int number = std::get<1>(GetParam());
     WaitUntil([] { return !FindTopLevelWindow(TestDisplay(), caption, false); }, kDefaultTimeoutMs);
     pid_t child = Fork([&] {
-        X11CatchCloseSignals();
+        CatchCloseSignals();
         HWND window = nullptr;
         if (behind != WindowBehind::kNone) {
             window = MakeWindow(behind == WindowBehind::kKeptOnClose ? KeepOnClose : DefWindowProcA, "Behind");
@@ -476,7 +476,7 @@ TEST_P(MessageBoxSignal, EndsTheBox)
                 return 101;
         }
         int result = MessageBoxA(nullptr, text, caption, MB_OK);
-        bool kept = X11LiveWindow(window) != nullptr;
+        bool kept = LiveWindow(window) != nullptr;
         if (kept != (behind == WindowBehind::kKeptOnClose))
             return 102;
         return result;

@@ -6,7 +6,7 @@
 
 #include "tests/support/polling.h"
 #include "tests/support/processes.h"
-#include "platform/x11/registry.h"
+#include "platform/x11/x_windows.h"
 #include "tests/user32/x_test_display.h"
 
 #include <X11/XKBlib.h>
@@ -154,19 +154,19 @@ TEST_F(WindowTest, WindowedWindowIsCreatedHiddenWithTheClientSizePositionAndCapt
     ASSERT_EQ(heard.size(), 1u) << "WM_CREATE is sent during the call";
     EXPECT_EQ(heard[0].message, static_cast<UINT>(WM_CREATE));
 
-    ExpectGeometry(window->xid, IsUnmapped, 352, 264, 320, 240);
-    EXPECT_EQ(TextProperty(window->xid, "WM_NAME"), "OpenGL Test");
-    EXPECT_EQ(TextProperty(window->xid, "_NET_WM_NAME"), "OpenGL Test");
-    EXPECT_TRUE(HasAtom(window->xid, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
+    ExpectGeometry(window->backend->xid, IsUnmapped, 352, 264, 320, 240);
+    EXPECT_EQ(TextProperty(window->backend->xid, "WM_NAME"), "OpenGL Test");
+    EXPECT_EQ(TextProperty(window->backend->xid, "_NET_WM_NAME"), "OpenGL Test");
+    EXPECT_TRUE(HasAtom(window->backend->xid, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
     // A title bar, a close button, no sizing and no minimise or maximise.
     const long move = 4, close = 32, border = 2, title = 8, menu = 16;
-    EXPECT_EQ(LongsProperty(window->xid, "_MOTIF_WM_HINTS"),
+    EXPECT_EQ(LongsProperty(window->backend->xid, "_MOTIF_WM_HINTS"),
               (std::vector<long>{3, move | close, border | title | menu, 0, 0}));
-    EXPECT_TRUE(LongsProperty(window->xid, "_NET_WM_STATE").empty());
+    EXPECT_TRUE(LongsProperty(window->backend->xid, "_NET_WM_STATE").empty());
 
     XSizeHints hints = {};
     long supplied = 0;
-    ASSERT_TRUE(XGetWMNormalHints(TestDisplay(), window->xid, &hints, &supplied));
+    ASSERT_TRUE(XGetWMNormalHints(TestDisplay(), window->backend->xid, &hints, &supplied));
     EXPECT_TRUE(hints.flags & USPosition);
     EXPECT_TRUE(hints.flags & PWinGravity);
     EXPECT_EQ(hints.win_gravity, NorthWestGravity);
@@ -182,13 +182,13 @@ TEST_F(WindowTest, FullscreenWindowIsUndecoratedAboveAndCoversTheScreen)
     HWND window = Make(fullscreenStyle, WS_EX_TOPMOST, 0, 0, 1024, 768);
     ASSERT_NE(window, nullptr);
     ASSERT_FALSE(ShowWindow(window, SW_SHOW));
-    ExpectGeometry(window->xid, IsViewable, 0, 0, 1024, 768);
-    std::vector<long> motif = LongsProperty(window->xid, "_MOTIF_WM_HINTS");
+    ExpectGeometry(window->backend->xid, IsViewable, 0, 0, 1024, 768);
+    std::vector<long> motif = LongsProperty(window->backend->xid, "_MOTIF_WM_HINTS");
     ASSERT_EQ(motif.size(), 5u);
     EXPECT_TRUE(motif[0] & 2) << "decorations given";
     EXPECT_EQ(motif[2], 0) << "none of them";
-    EXPECT_TRUE(HasAtom(window->xid, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"));
-    EXPECT_TRUE(HasAtom(window->xid, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE(HasAtom(window->backend->xid, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"));
+    EXPECT_TRUE(HasAtom(window->backend->xid, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
 }
 
 TEST_F(WindowTest, RefusedSizesGiveNullAndTheProcessGoesOn)
@@ -230,7 +230,7 @@ TEST_F(WindowTest, ShowWindowMapsBeforeItReturnsAndUpdateWindowPaintsAtOnce)
     EXPECT_EQ(Count(WM_PAINT), 0) << "a hidden window has nothing to paint";
 
     EXPECT_FALSE(ShowWindow(window, SW_SHOW)) << "was hidden";
-    EXPECT_EQ(Attributes(window->xid).map_state, IsViewable);
+    EXPECT_EQ(Attributes(window->backend->xid).map_state, IsViewable);
     EXPECT_TRUE(ShowWindow(window, SW_SHOW)) << "was visible";
     EXPECT_TRUE(heard.empty()) << "no paint before UpdateWindow";
     EXPECT_TRUE(UpdateWindow(window));
@@ -241,7 +241,7 @@ TEST_F(WindowTest, ShowWindowMapsBeforeItReturnsAndUpdateWindowPaintsAtOnce)
     ASSERT_TRUE(SetForegroundWindow(window));
     EXPECT_EQ(GetFocus(), window);
     ShowWindow(window, SW_HIDE);
-    EXPECT_EQ(Attributes(window->xid).map_state, IsUnmapped);
+    EXPECT_EQ(Attributes(window->backend->xid).map_state, IsUnmapped);
 }
 
 TEST_F(WindowTest, PaintComesWhenNothingElseWaitsAndBeginPaintValidates)
@@ -273,7 +273,7 @@ TEST_F(WindowTest, PaintComesWhenNothingElseWaitsAndBeginPaintValidates)
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
 
     // An exposure from outside marks the window again.
-    XClearArea(TestDisplay(), window->xid, 0, 0, 0, 0, True);
+    XClearArea(TestDisplay(), window->backend->xid, 0, 0, 0, 0, True);
     Settle();
     ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
@@ -285,7 +285,7 @@ TEST_F(WindowTest, PaintComesWhenNothingElseWaitsAndBeginPaintValidates)
 TEST_F(WindowTest, GetMessageWaitsForWhatComesLater)
 {
     HWND window = MakeShown();
-    Window xid = window->xid;
+    Window xid = window->backend->xid;
     // Another client closes the window once the queue has been seen empty
     // and this process has gone to sleep in GetMessageA: the pipe tells it
     // the first, /proc the second. It closes the window all the same should
@@ -343,7 +343,7 @@ TEST_F(WindowTest, PeekFiltersByWindowAndRange)
 TEST_F(WindowTest, CloseButtonBecomesCloseThenDestroy)
 {
     HWND window = MakeShown();
-    Window xid = window->xid;
+    Window xid = window->backend->xid;
     SendDeleteWindow(TestDisplay(), xid);
     DispatchAll();
     ASSERT_EQ(heard.size(), 2u);
@@ -367,12 +367,12 @@ TEST_F(WindowTest, CloseButtonBecomesCloseThenDestroy)
 TEST_F(WindowTest, XWindowDestroyedElsewhereEndsTheWindow)
 {
     HWND window = MakeShown();
-    Window xid = window->xid;
+    Window xid = window->backend->xid;
     XDestroyWindow(TestDisplay(), xid);
     DispatchAll();
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].message, static_cast<UINT>(WM_DESTROY));
-    EXPECT_EQ(X11LiveWindow(window), nullptr);
+    EXPECT_EQ(LiveWindow(window), nullptr);
     EXPECT_FALSE(DestroyWindow(window));
     Settle();
 }
@@ -513,7 +513,7 @@ TEST_F(WindowTest, HeldKeyRepeatsItsPressWithoutReleases)
 TEST_F(WindowTest, AltF4ClosesTheWindow)
 {
     HWND window = MakeShown();
-    Window xid = window->xid;
+    Window xid = window->backend->xid;
     FakeKey(XK_Alt_L, true);
     TapKey(XK_F4);
     FakeKey(XK_Alt_L, false);
@@ -526,7 +526,7 @@ TEST_F(WindowTest, AltF4ClosesTheWindow)
     TapKey(XK_F4);
     DispatchAll();
     EXPECT_EQ(Count(WM_CLOSE), 0);
-    EXPECT_NE(X11LiveWindow(other), nullptr);
+    EXPECT_NE(LiveWindow(other), nullptr);
 }
 
 TEST_F(WindowTest, ReplacingTheVisualKeepsTheWindowAsItWas)
@@ -540,24 +540,24 @@ TEST_F(WindowTest, ReplacingTheVisualKeepsTheWindowAsItWas)
     int depth = wanted.depth;
 
     HWND hidden = Make(windowedStyle, WS_EX_APPWINDOW, 30, 40, 120, 90, "Hidden one");
-    Window before = hidden->xid;
+    Window before = hidden->backend->xid;
     ASSERT_EQ(X11ReplaceWindowVisual(hidden, visual, depth), 1);
     Settle();
-    EXPECT_NE(hidden->xid, before);
+    EXPECT_NE(hidden->backend->xid, before);
     EXPECT_FALSE(Exists(before));
-    EXPECT_EQ(X11FindWindow(hidden->xid), hidden);
-    ExpectGeometry(hidden->xid, IsUnmapped, 30, 40, 120, 90);
-    EXPECT_EQ(Attributes(hidden->xid).depth, 32);
-    EXPECT_EQ(TextProperty(hidden->xid, "_NET_WM_NAME"), "Hidden one");
-    EXPECT_TRUE(HasAtom(hidden->xid, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
+    EXPECT_EQ(X11FindWindow(hidden->backend->xid), hidden);
+    ExpectGeometry(hidden->backend->xid, IsUnmapped, 30, 40, 120, 90);
+    EXPECT_EQ(Attributes(hidden->backend->xid).depth, 32);
+    EXPECT_EQ(TextProperty(hidden->backend->xid, "_NET_WM_NAME"), "Hidden one");
+    EXPECT_TRUE(HasAtom(hidden->backend->xid, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
     XSizeHints hints = {};
     long supplied = 0;
-    ASSERT_TRUE(XGetWMNormalHints(TestDisplay(), hidden->xid, &hints, &supplied));
+    ASSERT_TRUE(XGetWMNormalHints(TestDisplay(), hidden->backend->xid, &hints, &supplied));
     EXPECT_EQ(hints.max_width, 120);
 
     HWND shown = MakeShown();
     ASSERT_EQ(X11ReplaceWindowVisual(shown, visual, depth), 1);
-    EXPECT_EQ(Attributes(shown->xid).map_state, IsViewable);
+    EXPECT_EQ(Attributes(shown->backend->xid).map_state, IsViewable);
     EXPECT_EQ(GetFocus(), shown) << "the focus moves to the new X window";
     passToDefault = false;
     TapKey(XK_Right);

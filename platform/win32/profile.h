@@ -1,7 +1,7 @@
 // The INI parser behind GetPrivateProfileIntA, kept apart from file access so
 // its results can be checked on plain strings.
-#ifndef TEXFILTER_PLATFORM_X11_PROFILE_H
-#define TEXFILTER_PLATFORM_X11_PROFILE_H
+#ifndef TEXFILTER_PLATFORM_WIN32_PROFILE_H
+#define TEXFILTER_PLATFORM_WIN32_PROFILE_H
 
 #include "platform/win32.h"
 

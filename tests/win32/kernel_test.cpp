@@ -1,7 +1,7 @@
 // GetCurrentDirectoryA's return convention, the paths it leads to, and
 // GetModuleHandleA.
 #include "platform/win32.h"
-#include "platform/x11/kernel.h"
+#include "platform/win32/kernel.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the program's window, so that the program ends through its own shutdown.
 // The handler only writes: a flag the pump reads without a system call, and
 // a byte to a pipe that wakes a pump waiting on the connection.
-#include "platform/x11/close_signals.h"
+#include "platform/win32/close_signals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -37,7 +37,7 @@ static void OnCloseSignal(int number)
     errno = saved;
 }
 
-void X11CatchCloseSignals()
+void CatchCloseSignals()
 {
     if (closeSignals.pipe[0] >= 0 || pipe2(closeSignals.pipe, O_NONBLOCK | O_CLOEXEC) != 0)
         return;
@@ -58,17 +58,17 @@ void X11CatchCloseSignals()
     sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-bool X11CloseSignalPending()
+bool CloseSignalPending()
 {
     return closeSignals.pending;
 }
 
-int X11CloseSignalFd()
+int CloseSignalFd()
 {
     return closeSignals.pipe[0];
 }
 
-void X11TakeCloseSignal()
+void TakeCloseSignal()
 {
     // Cleared before the pipe is drained: a signal in between leaves the
     // flag set again, and is taken next time.

@@ -1,8 +1,9 @@
-// Pixel formats without X: what a format offers, how a request is matched
-// against the formats, and how a format is described. wgl.cpp reads the
-// attributes from the GLX framebuffer configs.
-#ifndef TEXFILTER_PLATFORM_X11_PIXEL_FORMAT_CHOICE_H
-#define TEXFILTER_PLATFORM_X11_PIXEL_FORMAT_CHOICE_H
+// Pixel formats whatever the window system: what a format offers, how a
+// request is matched against the formats, and how a format is described.
+// The backend reads the attributes (x11/wgl.cpp from the GLX framebuffer
+// configs).
+#ifndef TEXFILTER_PLATFORM_WIN32_PIXEL_FORMAT_CHOICE_H
+#define TEXFILTER_PLATFORM_WIN32_PIXEL_FORMAT_CHOICE_H
 
 #include "platform/win32.h"
 

@@ -1,5 +1,5 @@
 // The INI reader: the Win32 profile reader's results, one row per input.
-#include "platform/x11/profile.h"
+#include "platform/win32/profile.h"
 #include "tests/support/files.h"
 #include "tests/support/polling.h"
 

@@ -1,7 +1,7 @@
 // What KERNEL32's current directory gives the rest of the layer: the
 // directory itself and Win32 paths turned into Linux ones.
-#ifndef TEXFILTER_PLATFORM_X11_KERNEL_H
-#define TEXFILTER_PLATFORM_X11_KERNEL_H
+#ifndef TEXFILTER_PLATFORM_WIN32_KERNEL_H
+#define TEXFILTER_PLATFORM_WIN32_KERNEL_H
 
 #include <string>
 #include <string_view>

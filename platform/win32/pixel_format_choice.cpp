@@ -2,7 +2,7 @@
 // are out; the rest are ranked in tiers, each deciding only between formats
 // equal in the tiers before it, and the first format wins a tie, so the same
 // request gets the same format on every run.
-#include "platform/x11/pixel_format_choice.h"
+#include "platform/win32/pixel_format_choice.h"
 
 #include <algorithm>
 #include <cstdlib>

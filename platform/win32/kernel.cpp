@@ -1,5 +1,5 @@
 // KERNEL32: the module handle and the current directory.
-#include "platform/x11/kernel.h"
+#include "platform/win32/kernel.h"
 
 #include "platform/win32.h"
 

@@ -1,8 +1,8 @@
 // GetPrivateProfileIntA: the INI file's text is parsed the way the Win32
 // profile reader does it, the file itself is read here.
-#include "platform/x11/profile.h"
+#include "platform/win32/profile.h"
 
-#include "platform/x11/kernel.h"
+#include "platform/win32/kernel.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // The pixel-format choice on a table of formats like those Mesa offers.
-#include "platform/x11/pixel_format_choice.h"
+#include "platform/win32/pixel_format_choice.h"
 
 #include <gtest/gtest.h>
 
