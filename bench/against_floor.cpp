@@ -19,7 +19,7 @@
 // counts from just before the spawn. The floor draws with texfilter's own
 // config, found from texfilter's log once per scene.
 // The X server's start, with GoogleTest, before the X headers (xserver.h).
-#include "tests/support/xserver.h"
+#include "testing/xserver.h"
 
 #include "bench/config_id.h"
 #include "bench/noise_bmp.h"
@@ -28,8 +28,8 @@
 #include "bench/table.h"
 
 #include "tests/e2e/harness.h"
-#include "tests/support/files.h"
-#include "tests/support/xclient.h"
+#include "testing/files.h"
+#include "testing/xclient.h"
 
 #include <X11/keysym.h>
 

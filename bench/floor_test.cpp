@@ -5,7 +5,7 @@
 #include "tests/e2e/harness.h"
 
 #include "bench/config_id.h"
-#include "tests/support/child.h"
+#include "testing/child.h"
 
 #include <X11/keysym.h>
 

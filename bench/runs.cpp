@@ -12,7 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "tests/support/polling.h"
+#include "testing/polling.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 // ReadVideoConfig: main.ini of the current directory, and the two lines it
 // logs.
 #include "app/shell.h"
-#include "tests/support/files.h"
+#include "testing/files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // bmp2rgb run as a user runs it: a picture's size and its rows, or the text
 // the program would show followed by the check that refused the file.
 #include "tools/bmp_writer.h"
-#include "tests/support/files.h"
+#include "testing/files.h"
 #include "tools/run_tool.h"
 
 #include <gtest/gtest.h>

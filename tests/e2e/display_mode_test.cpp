@@ -12,7 +12,7 @@
 #include "tests/e2e/outside_ends.h"
 #include "tests/e2e/startup_log.h"
 #include "tests/e2e/xorg_program_test.h"
-#include "tests/support/processes.h"
+#include "testing/processes.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -31,10 +31,10 @@
 #include <gtest/gtest.h>
 
 #include "tools/bmp_writer.h"
-#include "tests/support/files.h"
-#include "tests/support/polling.h"
-#include "tests/support/xclient.h"
-#include "tests/support/xserver.h"
+#include "testing/files.h"
+#include "testing/polling.h"
+#include "testing/xclient.h"
+#include "testing/xserver.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>

@@ -1,6 +1,6 @@
 // What the scene's set-up writes to system.log, checked against what the
 // driver itself reports, and the run without anisotropic filtering.
-#include "tests/support/child.h"
+#include "testing/child.h"
 #include "tests/e2e_scene/scene_view.h"
 
 #include <GL/gl.h>

@@ -4,11 +4,11 @@
 // it exits, or is killed, can be seen from outside.
 #include <gtest/gtest.h>
 
-#include "tests/support/polling.h"
+#include "testing/polling.h"
 #include "platform/win32.h"
-#include "tests/support/processes.h"
-#include "tests/support/xorg_dummy.h"
-#include "tests/support/xserver.h"
+#include "testing/processes.h"
+#include "testing/xorg_dummy.h"
+#include "testing/xserver.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>

@@ -5,10 +5,10 @@
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
-#include "tests/support/polling.h"
+#include "testing/polling.h"
 #include "platform/win32/close_signals.h"
 #include "platform/x11/x_windows.h"
-#include "tests/support/xclient.h"
+#include "testing/xclient.h"
 #include "tests/user32/x_test_display.h"
 
 #include <X11/Xutil.h>

@@ -5,7 +5,7 @@
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
-#include "tests/support/polling.h"
+#include "testing/polling.h"
 #include "platform/x11/x_windows.h"
 #include "tests/user32/x_test_display.h"
 

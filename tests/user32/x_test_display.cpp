@@ -4,8 +4,8 @@
 #include "tests/user32/x_test_display.h"
 
 #include "platform/x11/connection.h"
-#include "tests/support/xclient.h"
-#include "tests/support/xserver.h"
+#include "testing/xclient.h"
+#include "testing/xserver.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

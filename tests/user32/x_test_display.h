@@ -4,7 +4,7 @@
 #ifndef TEXFILTER_TESTS_USER32_X_TEST_DISPLAY_H
 #define TEXFILTER_TESTS_USER32_X_TEST_DISPLAY_H
 
-#include "tests/support/xclient.h"
+#include "testing/xclient.h"
 
 #include <X11/Xlib.h>
 

@@ -33,7 +33,7 @@
 
 #include "tests/e2e/harness.h"
 
-#include "tests/support/screen_grab.h"
+#include "testing/screen_grab.h"
 #include "tests/wine/comparison.h"
 #include "tests/wine/wine.h"
 

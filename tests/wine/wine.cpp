@@ -1,6 +1,6 @@
 #include "tests/wine/wine.h"
 
-#include "tests/support/files.h"
+#include "testing/files.h"
 
 #include <algorithm>
 #include <filesystem>

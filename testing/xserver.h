@@ -5,8 +5,8 @@
 //
 // GoogleTest is included here, before any X header can define the macros
 // (None, Bool) that break it.
-#ifndef TEXFILTER_TESTS_XSERVER_H
-#define TEXFILTER_TESTS_XSERVER_H
+#ifndef TEXFILTER_TESTING_XSERVER_H
+#define TEXFILTER_TESTING_XSERVER_H
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "tests/support/xorg_dummy.h"
+#include "testing/xorg_dummy.h"
 
-#include "tests/support/child.h"
-#include "tests/support/files.h"
+#include "testing/child.h"
+#include "testing/files.h"
 
 #include <X11/extensions/Xrandr.h>
 

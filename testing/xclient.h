@@ -1,10 +1,10 @@
 // What a test does as an X client of its own, beside the program or the
 // layer under test: finding their windows, closing them as a window manager
 // would, and typing through XTest. Every call takes the test's connection.
-#ifndef TEXFILTER_TESTS_XCLIENT_H
-#define TEXFILTER_TESTS_XCLIENT_H
+#ifndef TEXFILTER_TESTING_XCLIENT_H
+#define TEXFILTER_TESTING_XCLIENT_H
 
-#include "tests/support/polling.h"
+#include "testing/polling.h"
 
 #include <X11/Xlib.h>
 

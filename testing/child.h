@@ -1,8 +1,8 @@
 // A piece of a test run in a forked child, so that what it changes in the
 // process (limits, the driver's state, a window class registered once) stays
 // out of the test; the child sends back what it found as bytes.
-#ifndef TEXFILTER_TESTS_CHILD_H
-#define TEXFILTER_TESTS_CHILD_H
+#ifndef TEXFILTER_TESTING_CHILD_H
+#define TEXFILTER_TESTING_CHILD_H
 
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
 // What a window shows on the screen, in one XGetImage whose pixels are
 // converted by the image's own masks, not by a call per pixel: a whole
 // 1024x768 screen takes a few milliseconds.
-#ifndef TEXFILTER_TESTS_SCREEN_GRAB_H
-#define TEXFILTER_TESTS_SCREEN_GRAB_H
+#ifndef TEXFILTER_TESTING_SCREEN_GRAB_H
+#define TEXFILTER_TESTING_SCREEN_GRAB_H
 
 #include <X11/Xlib.h>
 

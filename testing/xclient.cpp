@@ -1,6 +1,6 @@
-#include "tests/support/xclient.h"
+#include "testing/xclient.h"
 
-#include "tests/support/polling.h"
+#include "testing/polling.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>

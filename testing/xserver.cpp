@@ -1,10 +1,10 @@
-#include "tests/support/xserver.h"
+#include "testing/xserver.h"
 
-#include "tests/support/child.h"
-#include "tests/support/files.h"
-#include "tests/support/polling.h"
-#include "tests/support/xclient.h"
-#include "tests/support/xorg_dummy.h"
+#include "testing/child.h"
+#include "testing/files.h"
+#include "testing/polling.h"
+#include "testing/xclient.h"
+#include "testing/xorg_dummy.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tests/support/screen_grab.h"
+#include "testing/screen_grab.h"
 
 #include <X11/Xutil.h>
 

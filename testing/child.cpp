@@ -1,4 +1,4 @@
-#include "tests/support/child.h"
+#include "testing/child.h"
 
 #include <cerrno>
 #include <csignal>
