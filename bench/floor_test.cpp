@@ -35,7 +35,7 @@ protected:
     void RunAndGrab(const std::vector<std::string>& command, Frames* frames)
     {
         const char* exe = command[0].c_str();
-        ASSERT_TRUE(StartCommand(&program, command, runDir, server.name.c_str(), {}, testDir + "/output")) << exe;
+        ASSERT_TRUE(StartCommand(command)) << exe;
         Window window = FindWindow("OpenGL Test");
         ASSERT_NE(window, 0u) << Diagnostics();
         ASSERT_TRUE(WaitForSettledImage(display, window, &frames->first)) << Diagnostics();

@@ -1,9 +1,7 @@
 #include "testing/child.h"
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,11 +45,4 @@ int RunInChild(const std::function<std::string()>& work, std::string* output)
     if (waitpid(child, &status, 0) != child)
         return 0;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-void EndWithTheTest(pid_t test)
-{
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != test)
-        _exit(127);
 }

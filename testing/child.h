@@ -12,10 +12,4 @@
 // as arrived. 1 when the child wrote all of it and exited with 0.
 int RunInChild(const std::function<std::string()>& work, std::string* output);
 
-// In a child just forked from `test` to run a server or a window manager:
-// it is ended with the test's process, also when that one aborts or is
-// killed and cannot stop it. The child leaves at once should the test have
-// gone already.
-void EndWithTheTest(pid_t test);
-
 #endif

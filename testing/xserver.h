@@ -55,7 +55,10 @@ void StartTestServer(XServer* server, const XServerOptions& options = {});
 
 // A server started with -displayfd writes its display number, one line, to
 // that descriptor once it accepts clients, and closes it unwritten when it
-// fails. The number, or -1 for that or after 30 seconds. Closes fd.
+// fails. A pipe for it, whose write end fds[1] alone the server inherits; 1
+// on success. Then the number, or -1 for that or after 30 seconds, read from
+// fds[0], which it closes.
+int DisplayNumberPipe(int fds[2]);
 int ReadDisplayNumber(int fd);
 
 // A private server for a whole test process, started before its first test

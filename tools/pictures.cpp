@@ -29,7 +29,6 @@
 #include "tools/key_list.h"
 #include "tools/png_file.h"
 #include "tools/reference_report.h"
-#include "tools/run_tool.h"
 
 #include <algorithm>
 #include <cctype>
@@ -154,8 +153,10 @@ int RunReference(std::vector<std::string> args, const std::vector<std::string>& 
                  std::vector<ReferenceReport>* reports)
 {
     args.insert(args.begin(), TEXFILTER_REFERENCE_EXE);
+    std::vector<std::string> environment = env;
+    environment.push_back("DISPLAY=" + run.display);
     std::string output;
-    int status = RunTool(args, run.runDir, run.display, &output, env);
+    int status = RunCommand({args, run.runDir, environment}, &output);
     if (status != 0 || !ParseReferenceReports(output, reports) || reports->size() != views) {
         std::fprintf(stderr, "%s", output.c_str());
         return 0;
@@ -356,10 +357,12 @@ int DrawPlot(const std::string& outDir, const ReferenceReport& report)
             driver += c;
     }
     std::string output;
-    int status =
-        RunTool({"gnuplot", "-e", std::string("csv='") + csvFile + "'; png='" + plotFile + "'; driver='" + driver + "'",
-                 TEXFILTER_PLOT_SCRIPT},
-                outDir, run.display, &output);
+    int status = RunCommand(
+        {{"gnuplot", "-e", std::string("csv='") + csvFile + "'; png='" + plotFile + "'; driver='" + driver + "'",
+          TEXFILTER_PLOT_SCRIPT},
+         outDir,
+         {"DISPLAY=" + run.display}},
+        &output);
     if (status != 0)
         std::fprintf(stderr, "%s", output.c_str());
     return status == 0;
@@ -375,7 +378,7 @@ int MakePictures(const std::string& outDir, const char* display)
     std::string output;
     if (ini.empty() || !WriteTextFile(run.runDir + "/main.ini", ini))
         return Fail("cannot copy " TEXFILTER_DEMO_DIR "/main.ini");
-    if (RunTool({TEXFILTER_MAKE_SAMPLE_EXE, "texture.bmp"}, run.runDir, "", &output) != 0)
+    if (RunCommand({{TEXFILTER_MAKE_SAMPLE_EXE, "texture.bmp"}, run.runDir}, &output) != 0)
         return Fail("make_sample failed: " + output);
     if (display) {
         run.display = display;
@@ -397,7 +400,9 @@ int MakePictures(const std::string& outDir, const char* display)
             return Fail(std::string("the driver has no ") + FilterName(mode) + " filtering");
     }
 
-    if (!StartProcess(&run.program, TEXFILTER_EXE, run.runDir, run.display.c_str(), run.env, run.workDir + "/output"))
+    std::vector<std::string> environment = run.env;
+    environment.push_back("DISPLAY=" + run.display);
+    if (!Spawn({{TEXFILTER_EXE}, run.runDir, environment, run.workDir + "/output"}, &run.program))
         return Fail("cannot start " TEXFILTER_EXE);
     run.connection = OpenTestDisplay(run.display);
     if (!run.connection)

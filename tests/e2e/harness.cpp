@@ -4,17 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 // --- The test picture --------------------------------------------------------
 
@@ -161,110 +151,6 @@ int ParseChosenFormat(const std::string& log, ChosenFormat* format)
 }
 
 // --- The process -------------------------------------------------------------
-
-static void SetVariable(std::vector<std::string>* environment, const std::string& entry)
-{
-    std::string name = entry.substr(0, entry.find('='));
-    for (auto it = environment->begin(); it != environment->end();) {
-        if (it->compare(0, name.size() + 1, name + "=") == 0)
-            it = environment->erase(it);
-        else
-            ++it;
-    }
-    if (entry.find('=') != std::string::npos)
-        environment->push_back(entry);
-}
-
-int StartProcess(ProgramProcess* process, const char* exe, const std::string& runDir, const char* display,
-                 const std::vector<std::string>& env, const std::string& outputPath)
-{
-    return StartCommand(process, {exe}, runDir, display, env, outputPath);
-}
-
-int StartCommand(ProgramProcess* process, const std::vector<std::string>& argv, const std::string& runDir,
-                 const char* display, const std::vector<std::string>& env, const std::string& outputPath)
-{
-    if (argv.empty())
-        return 0;
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry)
-        environment.push_back(*entry);
-    if (display)
-        SetVariable(&environment, std::string("DISPLAY=") + display);
-    for (const std::string& entry : env)
-        SetVariable(&environment, entry);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(&entry[0]);
-    envp.push_back(nullptr);
-    std::vector<std::string> arguments = argv;
-    std::vector<char*> args;
-    for (std::string& argument : arguments)
-        args.push_back(&argument[0]);
-    args.push_back(nullptr);
-
-    process->outputPath = outputPath;
-    process->exitCode = -1;
-    pid_t pid = fork();
-    if (pid < 0)
-        return 0;
-    if (pid == 0) {
-        int input = open("/dev/null", O_RDONLY);
-        int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-        if (input < 0 || output < 0 || chdir(runDir.c_str()) != 0)
-            _exit(126);
-        dup2(input, 0);
-        dup2(output, 1);
-        dup2(output, 2);
-        execve(args[0], args.data(), envp.data());
-        _exit(127);
-    }
-    process->pid = pid;
-    return 1;
-}
-
-// Records the exit of a process that waitpid has reaped.
-static void Reaped(ProgramProcess* process, int status)
-{
-    if (WIFEXITED(status))
-        process->exitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        process->exitCode = 128 + WTERMSIG(status);
-    process->pid = 0;
-}
-
-int ProcessRunning(ProgramProcess* process)
-{
-    if (process->pid <= 0)
-        return 0;
-    int status = 0;
-    pid_t done = waitpid(process->pid, &status, WNOHANG);
-    if (done == process->pid || (done < 0 && errno == ECHILD)) {
-        Reaped(process, status);
-        return 0;
-    }
-    return 1;
-}
-
-void KillProcess(ProgramProcess* process)
-{
-    if (process->pid <= 0)
-        return;
-    kill(process->pid, SIGKILL);
-    int status = 0;
-    waitpid(process->pid, &status, 0);
-    Reaped(process, status);
-}
-
-int WaitForExit(ProgramProcess* process, int timeoutMs)
-{
-    if (!WaitUntil([&] { return !ProcessRunning(process); }, timeoutMs, 10)) {
-        KillProcess(process);
-        process->exitCode = -1;
-        return -1;
-    }
-    return process->exitCode;
-}
 
 int WaitForFileText(const std::string& path, const std::string& text, ProgramProcess* process, int timeoutMs)
 {
@@ -437,7 +323,14 @@ void ProgramTest::WriteRunFile(const std::string& name, const std::string& conte
 
 int ProgramTest::StartProgram(const char* exe, const std::vector<std::string>& env)
 {
-    return StartProcess(&program, exe, runDir, server.name.c_str(), env, testDir + "/output");
+    return StartCommand({exe}, env);
+}
+
+int ProgramTest::StartCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+{
+    std::vector<std::string> environment = {"DISPLAY=" + server.name};
+    environment.insert(environment.end(), env.begin(), env.end());
+    return Spawn({argv, runDir, environment, testDir + "/output"}, &program);
 }
 
 int ProgramTest::WaitForLog(const std::string& text, int timeoutMs)

@@ -33,6 +33,7 @@
 #include "tools/bmp_writer.h"
 #include "testing/files.h"
 #include "testing/polling.h"
+#include "testing/spawn.h"
 #include "testing/xclient.h"
 #include "testing/xserver.h"
 
@@ -71,29 +72,7 @@ struct ChosenFormat {
 // Finds the line in the log; 1 when it is there and parses.
 int ParseChosenFormat(const std::string& log, ChosenFormat* format);
 
-// --- The process -------------------------------------------------------------
-
-struct ProgramProcess {
-    pid_t pid = 0;           // 0 once the process has been reaped
-    int exitCode = -1;       // set when it is reaped
-    std::string outputPath;  // the program's stdout and stderr
-};
-
-// Starts exe with cwd = runDir. env holds "NAME=value" entries set on top of
-// the test's own environment; "NAME" alone removes NAME. DISPLAY is set to
-// display unless display is null (then left as env says). 1 on success.
-int StartProcess(ProgramProcess* process, const char* exe, const std::string& runDir, const char* display,
-                 const std::vector<std::string>& env, const std::string& outputPath);
-// The same for a command line: argv[0] is the executable's path.
-int StartCommand(ProgramProcess* process, const std::vector<std::string>& argv, const std::string& runDir,
-                 const char* display, const std::vector<std::string>& env, const std::string& outputPath);
-// Waits for the exit and returns the exit code; -1 after a timeout (the
-// process is then killed) and 128 + signal for a process ended by a signal.
-int WaitForExit(ProgramProcess* process, int timeoutMs = kDefaultTimeoutMs);
-// Kills a process still running and reaps it.
-void KillProcess(ProgramProcess* process);
-// 1 while the process has not exited.
-int ProcessRunning(ProgramProcess* process);
+// --- The process: see spawn.h ---------------------------------------------
 
 // Polls the file until it contains text; 1 when it does. Gives up early when
 // the process has exited and the text still is not there.
@@ -149,8 +128,11 @@ protected:
     std::string RunPath(const std::string& name) const { return runDir + "/" + name; }
 
     // Starts exe (TEXFILTER_EXE or TEXFILTER_FAULTS_EXE) in the run
-    // directory on this test's server with the extra variables.
+    // directory on this test's server with the extra variables (as Command's
+    // env gives them), its output beside the run directory.
     int StartProgram(const char* exe, const std::vector<std::string>& env = {});
+    // The same for a command line, such as a shell that starts the program.
+    int StartCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
     // Waits for text in system.log.
     int WaitForLog(const std::string& text, int timeoutMs = kDefaultTimeoutMs);
     std::string ReadLog() const { return ReadTextFile(RunPath("system.log")); }

@@ -7,6 +7,7 @@
 #include "platform/dib/dib.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 
 TEST(LogPatterns, MatchLinesLikeTheirFormat)
@@ -231,26 +232,46 @@ TEST_F(HarnessUnderWindowManager, FindsAndLooksAtAWindowInsideItsFrame)
     EXPECT_EQ(XLookupKeysym(&event.xkey, 0), static_cast<KeySym>(XK_a));
 }
 
-TEST(HarnessProcess, RunsInTheRunDirectoryWithTheGivenEnvironment)
+// Both ways a child is started, forked (for one that must end with us) and
+// spawned, give it the same command line, environment, directory and output.
+TEST(Spawning, RunsInItsDirectoryWithTheGivenEnvironmentAndOutput)
 {
     std::string runDir;
     std::string dir = MakeTestDir(&runDir);
     ASSERT_FALSE(dir.empty());
     setenv("TEXFILTER_HARNESS_DROPPED", "1", 1);
-    ProgramProcess process;
-    ASSERT_TRUE(StartProcess(&process, TEXFILTER_ENV, runDir, ":77", {"EXTRA=two words", "TEXFILTER_HARNESS_DROPPED"},
-                             dir + "/output"));
-    EXPECT_EQ(WaitForExit(&process), 0);
-    std::string output = "\n" + ReadTextFile(dir + "/output");
-    unsetenv("TEXFILTER_HARNESS_DROPPED");
-    EXPECT_NE(output.find("\nDISPLAY=:77\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("\nEXTRA=two words\n"), std::string::npos) << output;
-    EXPECT_EQ(output.find("TEXFILTER_HARNESS_DROPPED"), std::string::npos) << output;
+    setenv("TEXFILTER_HARNESS_KEPT", "ours", 1);
+    const std::string outputPath = dir + "/output";
+    for (bool endsWithUs : {false, true}) {
+        SCOPED_TRACE(endsWithUs ? "forked" : "spawned");
+        Command command = {{TEXFILTER_ENV}, runDir, {"EXTRA=two words", "TEXFILTER_HARNESS_DROPPED"}, outputPath};
+        command.endsWithUs = endsWithUs;
+        ProgramProcess process;
+        ASSERT_TRUE(Spawn(command, &process));
+        EXPECT_EQ(WaitForExit(&process), 0);
+        std::string output = "\n" + ReadTextFile(outputPath);
+        EXPECT_NE(output.find("\nEXTRA=two words\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("\nTEXFILTER_HARNESS_KEPT=ours\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("TEXFILTER_HARNESS_DROPPED"), std::string::npos) << output;
 
-    ASSERT_TRUE(StartProcess(&process, TEXFILTER_PWD, runDir, nullptr, {}, dir + "/output"));
-    EXPECT_EQ(WaitForExit(&process), 0);
-    EXPECT_EQ(ReadTextFile(dir + "/output"), runDir + "\n");
-    ASSERT_TRUE(StartProcess(&process, TEXFILTER_FALSE, runDir, nullptr, {}, dir + "/output"));
-    EXPECT_EQ(WaitForExit(&process), 1);
+        // The output is made afresh; a name without a slash is looked up on
+        // PATH.
+        command = {{"pwd"}, runDir, {}, outputPath};
+        command.endsWithUs = endsWithUs;
+        ASSERT_TRUE(Spawn(command, &process));
+        EXPECT_EQ(WaitForExit(&process), 0);
+        EXPECT_EQ(ReadTextFile(outputPath), runDir + "\n");
+        command = {{TEXFILTER_FALSE}, runDir};
+        command.endsWithUs = endsWithUs;
+        ASSERT_TRUE(Spawn(command, &process));
+        EXPECT_EQ(WaitForExit(&process), 1);
+    }
+    std::string printed;
+    EXPECT_EQ(RunCommand({{TEXFILTER_SH, "-c", "echo out; echo err >&2; exit 3"}, runDir}, &printed), 3);
+    EXPECT_EQ(printed, "out\nerr\n");
+    EXPECT_EQ(RunCommand({{TEXFILTER_SH, "-c", "pwd; kill -TERM $$"}, runDir}, &printed), 128 + SIGTERM);
+    EXPECT_EQ(printed, runDir + "\n");
+    unsetenv("TEXFILTER_HARNESS_DROPPED");
+    unsetenv("TEXFILTER_HARNESS_KEPT");
     RemoveTree(dir);
 }

@@ -217,8 +217,11 @@ std::vector<std::string> LogBeforeTheExtensions(const std::string& runDir, const
 int StartUnderLimit(ProgramProcess* program, const std::string& limit, const std::string& runDir, const XServer& server,
                     const std::string& testDir)
 {
-    return StartCommand(program, {TEXFILTER_SH, "-c", "ulimit " + limit + " && exec \"$0\"", TEXFILTER_EXE}, runDir,
-                        server.name.c_str(), {}, testDir + "/output");
+    return Spawn({{TEXFILTER_SH, "-c", "ulimit " + limit + " && exec \"$0\"", TEXFILTER_EXE},
+                  runDir,
+                  {"DISPLAY=" + server.name},
+                  testDir + "/output"},
+                 program);
 }
 
 struct LimitCase {

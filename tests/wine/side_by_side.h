@@ -122,8 +122,7 @@ protected:
         const WindowsBuild& windows = ThisWindowsBuild();
         std::vector<std::string> environment = WineEnvironment(prefix);
         environment.insert(environment.end(), env.begin(), env.end());
-        return StartCommand(&this->program, {TEXFILTER_TIMEOUT, "-k", "10", "240", windows.loader, windows.exe},
-                            this->runDir, this->server.name.c_str(), environment, this->testDir + "/output");
+        return this->StartCommand({TEXFILTER_TIMEOUT, "-k", "10", "240", windows.loader, windows.exe}, environment);
     }
 
     // The whole screen once it has settled: the Linux build's is kept as the
