@@ -6,6 +6,7 @@
 
 #include "testing/polling.h"
 #include "platform/win32.h"
+#include "testing/child.h"
 #include "testing/processes.h"
 #include "testing/xorg_dummy.h"
 #include "testing/xserver.h"
@@ -162,14 +163,16 @@ protected:
     // Runs `body` in a child on this server; its exit status.
     int RunChild(void (*body)())
     {
-        std::fflush(nullptr);
-        pid_t pid = fork();
-        if (pid == 0) {
-            setenv("DISPLAY", server.name.c_str(), 1);
-            body();
-            _exit(0);
-        }
-        return WaitForStatus(pid);
+        PieceInChild child;
+        if (!StartInChild(
+                [&](std::string*) {
+                    setenv("DISPLAY", server.name.c_str(), 1);
+                    body();
+                    return 0;
+                },
+                &child))
+            return -1;
+        return EndOfChild(&child).exitCode;
     }
 
     // Runs `body` in a child on this server, in a process group of its own as

@@ -5,9 +5,10 @@
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
-#include "testing/polling.h"
 #include "platform/win32/close_signals.h"
 #include "platform/x11/x_windows.h"
+#include "testing/child.h"
+#include "testing/polling.h"
 #include "testing/xclient.h"
 #include "tests/user32/x_test_display.h"
 
@@ -23,7 +24,6 @@
 #include <functional>
 #include <iterator>
 #include <poll.h>
-#include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -32,38 +32,17 @@ namespace {
 const char caption[] = "Skipping filtering...";
 const char text[] = "\nAnisotropic texture filtering not found !";
 
-// Runs the body in a child with the layer's connection its own; the child
-// ends with what the body returns. A child that hangs is killed.
-pid_t Fork(const std::function<int()>& body)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        alarm(20);
-        _exit(body());
-    }
-    return pid;
-}
-
-// The child's exit code, or -1 when it was killed or is still running
-// after timeoutMs (it is then killed).
-int Wait(pid_t pid, int timeoutMs = 10000)
-{
-    int status = 0;
-    if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) != 0; }, timeoutMs, 10)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-pid_t ShowBox(UINT type = MB_OK | MB_ICONINFORMATION, const char* boxText = text)
+// The box in a child with the layer's connection its own; the child ends
+// with what MessageBoxA returns.
+PieceInChild ShowBox(UINT type = MB_OK | MB_ICONINFORMATION, const char* boxText = text)
 {
     // The server destroys an ended child's box when it sees the connection
     // close, which may be after the child is reaped: until then the old box
     // could be found, and typed at, instead of the new one.
     WaitUntil([] { return !FindTopLevelWindow(TestDisplay(), caption, false); }, kDefaultTimeoutMs);
-    return Fork([=] { return MessageBoxA(nullptr, boxText, caption, type); });
+    PieceInChild child;
+    StartInChild([=](std::string*) { return MessageBoxA(nullptr, boxText, caption, type); }, &child);
+    return child;
 }
 
 Window FocusedWindow()
@@ -119,7 +98,7 @@ HWND MakeWindow(WNDPROC proc, const char* title)
 
 TEST(MessageBox, IsACentredFixedDialogWithTheCaption)
 {
-    pid_t child = ShowBox();
+    PieceInChild child = ShowBox();
     Window box = FindBox();
     ASSERT_NE(box, None);
     EXPECT_EQ(FocusedWindow(), box) << "the box takes the keyboard";
@@ -139,7 +118,7 @@ TEST(MessageBox, IsACentredFixedDialogWithTheCaption)
     EXPECT_NE(OkButton(box), None);
     EXPECT_NE(FindChildWindow(TestDisplay(), box, text), None) << "the box reads as its text to other programs";
     TapKey(XK_Return);
-    EXPECT_EQ(Wait(child), IDOK);
+    EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
 }
 
 // True once the box has drawn its text in its text's place: after the
@@ -183,7 +162,7 @@ TEST(MessageBox, EndsOnlyOnTheKeysThatChooseOk)
     for (KeySym key : keys) {
         bool withAlt = key == XK_F4;
         SCOPED_TRACE(std::string(withAlt ? "Alt+" : "") + XKeysymToString(key));
-        pid_t child = ShowBox();
+        PieceInChild child = ShowBox();
         Window box = FindBox();
         ASSERT_NE(box, None);
         for (KeySym other : others) {
@@ -195,13 +174,13 @@ TEST(MessageBox, EndsOnlyOnTheKeysThatChooseOk)
         TapKey(key);
         if (withAlt)
             FakeKey(XK_Alt_L, false);
-        EXPECT_EQ(Wait(child), IDOK);
+        EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
     }
 }
 
 TEST(MessageBox, EndsOnAClickWhenPressAndReleaseAreOnOk)
 {
-    pid_t child = ShowBox(MB_OK | MB_ICONERROR);
+    PieceInChild child = ShowBox(MB_OK | MB_ICONERROR);
     Window box = FindBox();
     Window button = OkButton(box);
     ASSERT_NE(button, None);
@@ -216,27 +195,27 @@ TEST(MessageBox, EndsOnAClickWhenPressAndReleaseAreOnOk)
     Click(true);
     PointAt(button, buttonAttributes.width / 2, buttonAttributes.height / 2);
     Click(false);
-    EXPECT_EQ(Wait(child, 300), -1) << "the box stayed up";
+    EXPECT_EQ(EndOfChild(&child, 300).exitCode, -1) << "the box stayed up";
 }
 
 TEST(MessageBox, EndsOnAClickOnOk)
 {
-    pid_t child = ShowBox(MB_OK | MB_ICONERROR);
+    PieceInChild child = ShowBox(MB_OK | MB_ICONERROR);
     Window button = OkButton(FindBox());
     ASSERT_NE(button, None);
     PointAt(button, 5, 5);
     Click(true);
     Click(false);
-    EXPECT_EQ(Wait(child), IDOK);
+    EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
 }
 
 TEST(MessageBox, EndsOnTheCloseButton)
 {
-    pid_t child = ShowBox(MB_OK);
+    PieceInChild child = ShowBox(MB_OK);
     Window box = FindBox();
     ASSERT_NE(box, None);
     SendDeleteWindow(TestDisplay(), box);
-    EXPECT_EQ(Wait(child), IDOK);
+    EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
 }
 
 // As `xdotool windowclose` does it: the box is gone as if closed, and
@@ -244,12 +223,12 @@ TEST(MessageBox, EndsOnTheCloseButton)
 // outside a trap).
 TEST(MessageBox, EndsWhenAnotherClientDestroysIt)
 {
-    pid_t child = ShowBox(MB_OK | MB_ICONERROR);
+    PieceInChild child = ShowBox(MB_OK | MB_ICONERROR);
     Window box = FindBox();
     ASSERT_NE(box, None);
     XDestroyWindow(TestDisplay(), box);
     XSync(TestDisplay(), False);
-    EXPECT_EQ(Wait(child), IDOK);
+    EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
 }
 
 TEST(MessageBox, GrowsWithItsTextAndIcon)
@@ -262,12 +241,12 @@ TEST(MessageBox, GrowsWithItsTextAndIcon)
                            "A line long enough to set the width"};
     const UINT types[] = {MB_OK, MB_OK, MB_OK | MB_ICONINFORMATION};
     for (int i = 0; i < 3; ++i) {
-        pid_t child = ShowBox(types[i], texts[i]);
+        PieceInChild child = ShowBox(types[i], texts[i]);
         Window box = FindBox();
         ASSERT_NE(box, None);
         sizes[i] = Attributes(box);
         TapKey(XK_Escape);
-        ASSERT_EQ(Wait(child), IDOK);
+        ASSERT_EQ(EndOfChild(&child).exitCode, IDOK);
     }
     EXPECT_GT(sizes[1].height, sizes[0].height);
     EXPECT_GT(sizes[1].width, sizes[0].width);
@@ -281,7 +260,7 @@ TEST(MessageBox, WrapsWhatIsTooWideForTheScreen)
         words += "wrapped ";
     const std::string texts[] = {words, std::string(400, 'x'), "short\n" + words};
     for (const std::string& wide : texts) {
-        pid_t child = ShowBox(MB_OK | MB_ICONERROR, wide.c_str());
+        PieceInChild child = ShowBox(MB_OK | MB_ICONERROR, wide.c_str());
         Window box = FindBox();
         ASSERT_NE(box, None);
         XWindowAttributes attributes = Attributes(box);
@@ -289,7 +268,7 @@ TEST(MessageBox, WrapsWhatIsTooWideForTheScreen)
         EXPECT_GE(attributes.x, 0) << "the whole box, its button too, is on the screen";
         EXPECT_GT(attributes.height, 100) << "on more lines";
         TapKey(XK_Return);
-        EXPECT_EQ(Wait(child), IDOK);
+        EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
     }
 }
 
@@ -299,13 +278,16 @@ TEST(MessageBox, TellsTheTestBuildWhatItSaid)
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);
-    pid_t child = Fork([&] {
-        setenv("TEXFILTER_BOX_RECORD", path, 1);
-        return MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONINFORMATION);
-    });
+    PieceInChild child;
+    ASSERT_TRUE(StartInChild(
+        [&](std::string*) {
+            setenv("TEXFILTER_BOX_RECORD", path, 1);
+            return MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONINFORMATION);
+        },
+        &child));
     ASSERT_NE(FindBox(), None);
     TapKey(XK_Return);
-    EXPECT_EQ(Wait(child), IDOK);
+    EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
     std::ifstream record(path, std::ios::binary);
     std::string said((std::istreambuf_iterator<char>(record)), std::istreambuf_iterator<char>());
     EXPECT_EQ(said, std::string(caption) + "\x1f" + text + "\x1e");
@@ -337,15 +319,18 @@ TEST(MessageBox, OtherWindowsKeepPaintingWhileItIsUp)
 {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    pid_t child = Fork([&] {
-        dup2(fds[1], 1);
-        HWND owner = MakeWindow(OwnerProc, "Owner");
-        if (!owner)
-            return 101;
-        ShowWindow(owner, SW_SHOW);
-        UpdateWindow(owner);
-        return MessageBoxA(owner, "Still painting", caption, MB_OK);
-    });
+    PieceInChild child;
+    ASSERT_TRUE(StartInChild(
+        [&](std::string*) {
+            dup2(fds[1], 1);
+            HWND owner = MakeWindow(OwnerProc, "Owner");
+            if (!owner)
+                return 101;
+            ShowWindow(owner, SW_SHOW);
+            UpdateWindow(owner);
+            return MessageBoxA(owner, "Still painting", caption, MB_OK);
+        },
+        &child));
     close(fds[1]);
     EXPECT_TRUE(ReadPaint(fds[0])) << "the first paint";
     Window owner = FindTopLevel("Owner", 5000);
@@ -359,7 +344,7 @@ TEST(MessageBox, OtherWindowsKeepPaintingWhileItIsUp)
     XSync(TestDisplay(), False);
     EXPECT_TRUE(ReadPaint(fds[0])) << "painted while the box is up";
     TapKey(XK_Return);
-    EXPECT_EQ(Wait(child), IDOK);
+    EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
     close(fds[0]);
 }
 
@@ -394,25 +379,28 @@ TEST_P(MessageBoxFocus, GoesBackToTheWindowThatHadItWhenTheBoxEnds)
     ASSERT_EQ(pipe(stay), 0);
     WaitUntil([] { return !FindTopLevelWindow(TestDisplay(), caption, false); }, kDefaultTimeoutMs);
     const bool own = GetParam() == FocusBefore::kOwnWindow;
-    pid_t child = Fork([&] {
-        close(done[0]);
-        close(stay[1]);
-        if (own) {
-            HWND window = MakeWindow(DefWindowProcA, "Before");
-            if (!window)
-                return 101;
-            ShowWindow(window, SW_SHOW);
-            if (!SetForegroundWindow(window))
-                return 102;
-        }
-        int result = MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONINFORMATION);
-        char byte = 'd';
-        if (write(done[1], &byte, 1) != 1)
-            return 103;
-        while (read(stay[0], &byte, 1) > 0) {
-        }
-        return result;
-    });
+    PieceInChild child;
+    ASSERT_TRUE(StartInChild(
+        [&](std::string*) {
+            close(done[0]);
+            close(stay[1]);
+            if (own) {
+                HWND window = MakeWindow(DefWindowProcA, "Before");
+                if (!window)
+                    return 101;
+                ShowWindow(window, SW_SHOW);
+                if (!SetForegroundWindow(window))
+                    return 102;
+            }
+            int result = MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONINFORMATION);
+            char byte = 'd';
+            if (write(done[1], &byte, 1) != 1)
+                return 103;
+            while (read(stay[0], &byte, 1) > 0) {
+            }
+            return result;
+        },
+        &child));
     close(done[1]);
     close(stay[0]);
     if (own)
@@ -428,7 +416,7 @@ TEST_P(MessageBoxFocus, GoesBackToTheWindowThatHadItWhenTheBoxEnds)
     EXPECT_TRUE(WaitUntil([&] { return FocusedWindow() == before; }, 5000, 10))
         << "the keyboard is with " << FocusedWindow() << ", not with " << before;
     close(stay[1]);
-    EXPECT_EQ(Wait(child), IDOK);
+    EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
     close(done[0]);
     if (!own)
         XDestroyWindow(TestDisplay(), before);
@@ -467,23 +455,26 @@ TEST_P(MessageBoxSignal, EndsTheBox)
     const WindowBehind behind = std::get<0>(GetParam());
     const int number = std::get<1>(GetParam());
     WaitUntil([] { return !FindTopLevelWindow(TestDisplay(), caption, false); }, kDefaultTimeoutMs);
-    pid_t child = Fork([&] {
-        CatchCloseSignals();
-        HWND window = nullptr;
-        if (behind != WindowBehind::kNone) {
-            window = MakeWindow(behind == WindowBehind::kKeptOnClose ? KeepOnClose : DefWindowProcA, "Behind");
-            if (!window)
-                return 101;
-        }
-        int result = MessageBoxA(nullptr, text, caption, MB_OK);
-        bool kept = LiveWindow(window) != nullptr;
-        if (kept != (behind == WindowBehind::kKeptOnClose))
-            return 102;
-        return result;
-    });
+    PieceInChild child;
+    ASSERT_TRUE(StartInChild(
+        [&](std::string*) {
+            CatchCloseSignals();
+            HWND window = nullptr;
+            if (behind != WindowBehind::kNone) {
+                window = MakeWindow(behind == WindowBehind::kKeptOnClose ? KeepOnClose : DefWindowProcA, "Behind");
+                if (!window)
+                    return 101;
+            }
+            int result = MessageBoxA(nullptr, text, caption, MB_OK);
+            bool kept = LiveWindow(window) != nullptr;
+            if (kept != (behind == WindowBehind::kKeptOnClose))
+                return 102;
+            return result;
+        },
+        &child));
     ASSERT_NE(FindBox(), None);
-    kill(child, number);
-    EXPECT_EQ(Wait(child), IDOK);
+    kill(child.process.pid, number);
+    EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
 }
 
 std::string SignalCaseName(const testing::TestParamInfo<MessageBoxSignal::ParamType>& info)
@@ -499,21 +490,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, MessageBoxSignal,
 
 TEST(MessageBox, WithoutAServerNothingBlocksAndNothingRegisters)
 {
-    pid_t child = Fork([] {
-        setenv("DISPLAY", ":65000", 1);
-        if (MessageBoxA(nullptr, text, caption, MB_OK) != 0)
-            return 1;
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.lpszClassName = "OpenGL Test";
-        if (RegisterClassA(&windowClass) != 0)
-            return 2;
-        MSG msg;
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
-            return 3;
-        return 0;
-    });
-    EXPECT_EQ(Wait(child), 0);
+    PieceInChild child;
+    ASSERT_TRUE(StartInChild(
+        [](std::string*) {
+            setenv("DISPLAY", ":65000", 1);
+            if (MessageBoxA(nullptr, text, caption, MB_OK) != 0)
+                return 1;
+            WNDCLASSA windowClass = {};
+            windowClass.lpfnWndProc = DefWindowProcA;
+            windowClass.lpszClassName = "OpenGL Test";
+            if (RegisterClassA(&windowClass) != 0)
+                return 2;
+            MSG msg;
+            if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                return 3;
+            return 0;
+        },
+        &child));
+    EXPECT_EQ(EndOfChild(&child).exitCode, 0);
 }
 
 }  // namespace

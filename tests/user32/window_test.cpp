@@ -4,6 +4,7 @@
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
+#include "testing/child.h"
 #include "testing/polling.h"
 #include "testing/processes.h"
 #include "platform/x11/x_windows.h"
@@ -14,7 +15,6 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -293,19 +293,21 @@ TEST_F(WindowTest, GetMessageWaitsForWhatComesLater)
     int seenEmpty[2];
     ASSERT_EQ(pipe(seenEmpty), 0);
     const pid_t test = getpid();
-    pid_t closer = fork();
-    if (closer == 0) {
-        close(seenEmpty[1]);
-        char byte;
-        if (read(seenEmpty[0], &byte, 1) != 1)
-            _exit(2);
-        bool slept = WaitUntil([&] { return ProcessState(test) == 'S'; }, kDefaultTimeoutMs, 1);
-        // A connection of its own: the parent's must not be shared.
-        Display* display = XOpenDisplay(TestServerName().c_str());
-        SendDeleteWindow(display, xid);
-        XCloseDisplay(display);
-        _exit(slept ? 0 : 1);
-    }
+    PieceInChild closer;
+    ASSERT_TRUE(StartInChild(
+        [&](std::string*) {
+            close(seenEmpty[1]);
+            char byte;
+            if (read(seenEmpty[0], &byte, 1) != 1)
+                return 2;
+            bool slept = WaitUntil([&] { return ProcessState(test) == 'S'; }, kDefaultTimeoutMs, 1);
+            // A connection of its own: the parent's must not be shared.
+            Display* display = XOpenDisplay(TestServerName().c_str());
+            SendDeleteWindow(display, xid);
+            XCloseDisplay(display);
+            return slept ? 0 : 1;
+        },
+        &closer));
     close(seenEmpty[0]);
     MSG msg;
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
@@ -314,9 +316,7 @@ TEST_F(WindowTest, GetMessageWaitsForWhatComesLater)
     ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_CLOSE));
     EXPECT_EQ(msg.hwnd, window);
-    int status = 0;
-    ASSERT_EQ(waitpid(closer, &status, 0), closer);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "GetMessageA did not sleep while it waited";
+    EXPECT_EQ(EndOfChild(&closer).exitCode, 0) << "GetMessageA did not sleep while it waited";
 }
 
 TEST_F(WindowTest, PeekFiltersByWindowAndRange)
