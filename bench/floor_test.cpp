@@ -22,8 +22,8 @@ Rgb Detail(int x, int y)
 }
 
 struct Frames {
-    ScreenImage first;
-    ScreenImage tilted;
+    ScreenGrab first;
+    ScreenGrab tilted;
 };
 
 class FloorTest : public ProgramTest {
@@ -38,15 +38,15 @@ protected:
         ASSERT_TRUE(StartCommand(command)) << exe;
         Window window = FindWindow("OpenGL Test");
         ASSERT_NE(window, 0u) << Diagnostics();
-        ASSERT_TRUE(WaitForSettledImage(display, window, &frames->first)) << Diagnostics();
+        ASSERT_TRUE(WaitForSettledScreen(display, window, &frames->first)) << Diagnostics();
         std::vector<KeySym> keys(60, XK_Up);
         keys.insert(keys.end(), {XK_1, XK_1, XK_1, XK_2, XK_2, XK_2});
-        ScreenImage shown = frames->first;
+        ScreenGrab shown = frames->first;
         for (size_t k = 0; k < keys.size(); ++k) {
-            ScreenImage before = shown;
+            ScreenGrab before = shown;
             PressKey(display, window, keys[k]);
             ASSERT_TRUE(
-                WaitUntil([&] { return GrabWindow(display, window, &shown) && !(shown == before); }, kDefaultTimeoutMs))
+                WaitUntil([&] { return GrabScreen(display, window, &shown) && !(shown == before); }, kDefaultTimeoutMs))
                 << exe << ": key " << k << " changed nothing" << Diagnostics();
         }
         frames->tilted = shown;
@@ -56,7 +56,7 @@ protected:
 };
 
 // How many pixels differ, for the failure message.
-size_t Differing(const ScreenImage& a, const ScreenImage& b)
+size_t Differing(const ScreenGrab& a, const ScreenGrab& b)
 {
     size_t count = 0;
     for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)

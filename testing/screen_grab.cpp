@@ -64,3 +64,23 @@ int GrabScreen(Display* display, Window window, ScreenGrab* grab)
     XDestroyImage(image);
     return 1;
 }
+
+int WaitForSettledScreen(Display* display, Window window, ScreenGrab* grab, int timeoutMs)
+{
+    ScreenGrab last;
+    bool haveLast = false;
+    return WaitUntil(
+        [&] {
+            ScreenGrab now;
+            if (!GrabScreen(display, window, &now))
+                return false;
+            if (haveLast && now == last) {
+                *grab = now;
+                return true;
+            }
+            last = now;
+            haveLast = true;
+            return false;
+        },
+        timeoutMs, 50);
+}

@@ -183,16 +183,16 @@ int Measure(const std::string& name, const std::string& keys, const std::vector<
     return 1;
 }
 
-RgbPicture PictureOf(const ScreenImage& image)
+RgbPicture PictureOf(const ScreenGrab& image)
 {
     RgbPicture picture = BlankPicture(image.width, image.height);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            Rgb c = image.At(x, y);
+            uint32_t c = image.At(x, y);
             unsigned char* p = picture.At(x, y);
-            p[0] = c.r;
-            p[1] = c.g;
-            p[2] = c.b;
+            p[0] = static_cast<unsigned char>(c >> 16);
+            p[1] = static_cast<unsigned char>(c >> 8);
+            p[2] = static_cast<unsigned char>(c);
         }
     }
     return picture;
@@ -221,8 +221,8 @@ int Shoot(const std::string& keys, const RgbPicture& expected, const std::string
     long differ = -1;
     bool same = WaitUntil(
         [&] {
-            ScreenImage image;
-            if (!GrabWindow(run.connection, run.window, &image))
+            ScreenGrab image;
+            if (!GrabScreen(run.connection, run.window, &image))
                 return false;
             shown = PictureOf(image);
             differ = DifferingPixels(shown, expected, 0, expected.width);

@@ -10,7 +10,7 @@
 //       ASSERT_TRUE(WaitForLog("===System initialization finished\n"));
 //       Window window = FindWindow("OpenGL Test");
 //       WindowGeometry g = GetWindowGeometry(display, window);
-//       ScreenImage pixels; ASSERT_TRUE(WaitForSettledImage(display, window, &pixels));
+//       ScreenGrab pixels; ASSERT_TRUE(WaitForSettledScreen(display, window, &pixels));
 //       PressKey(display, window, XK_Up);
 //       PressKey(display, window, XK_F4, kAlt);          // or SendDeleteWindow
 //       EXPECT_EQ(WaitForProgramExit(), 0);              // -1: killed after the timeout
@@ -33,6 +33,7 @@
 #include "tools/bmp_writer.h"
 #include "testing/files.h"
 #include "testing/polling.h"
+#include "testing/screen_grab.h"
 #include "testing/spawn.h"
 #include "testing/xclient.h"
 #include "testing/xserver.h"
@@ -79,37 +80,10 @@ int ParseChosenFormat(const std::string& log, ChosenFormat* format);
 int WaitForFileText(const std::string& path, const std::string& text, ProgramProcess* process,
                     int timeoutMs = kDefaultTimeoutMs);
 
-// --- The X side --------------------------------------------------------------
+// --- The X side: see xclient.h and screen_grab.h ---------------------------
 
-// Opening the test's connection, finding top-level windows, closing them,
-// XTest keys and NumLock: see xclient.h.
-
-// The window's inside (client) area: position relative to the root, size.
-struct WindowGeometry {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool viewable = false;
-};
-WindowGeometry GetWindowGeometry(Display* display, Window window);
-
-struct ScreenImage {
-    int width = 0, height = 0;
-    std::vector<Rgb> pixels;  // rows top to bottom
-    Rgb At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    bool operator==(const ScreenImage& o) const { return width == o.width && height == o.height && pixels == o.pixels; }
-};
-// The window's pixels as the screen shows them. 1 on success.
-int GrabWindow(Display* display, Window window, ScreenImage* image);
-// Grabs until two grabs in a row are equal (the picture has settled).
-int WaitForSettledImage(Display* display, Window window, ScreenImage* image, int timeoutMs = kDefaultTimeoutMs);
-
-// Modifiers held around a key press.
-enum KeyModifier { kShift = 1, kControl = 2, kAlt = 4 };
-
-// Gives the window the keyboard focus and waits until the server has it.
-void FocusWindow(Display* display, Window window);
-// Focuses the window, then presses and releases the key of this keysym
-// (its unshifted key) with the modifiers held. 1 when the keysym has a key.
-int PressKey(Display* display, Window window, KeySym key, unsigned modifiers = 0);
+// A pixel of a grab as the test pictures give colours.
+Rgb ColourAt(const ScreenGrab& grab, int x, int y);
 
 // --- A fixture: one private Xvfb, a run directory, one program run ---------
 

@@ -143,11 +143,11 @@ protected:
         WindowGeometry geometry = GetWindowGeometry(display, window);
         EXPECT_EQ(geometry.width, 64);
         EXPECT_EQ(geometry.height, 32);
-        ScreenImage image;
-        ASSERT_TRUE(WaitForSettledImage(display, window, &image));
+        ScreenGrab image;
+        ASSERT_TRUE(WaitForSettledScreen(display, window, &image));
         EXPECT_EQ(image.width, 64);
-        EXPECT_EQ(image.At(0, 0), (Rgb{255, 0, 0}));
-        EXPECT_EQ(image.At(63, 31), (Rgb{255, 0, 0}));
+        EXPECT_EQ(ColourAt(image, 0, 0), (Rgb{255, 0, 0}));
+        EXPECT_EQ(ColourAt(image, 63, 31), (Rgb{255, 0, 0}));
     }
 
     // The next event of this type that the window got, within a few seconds.

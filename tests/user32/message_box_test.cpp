@@ -56,7 +56,7 @@ Window FocusedWindow()
 // The box, once it is up and has taken the keyboard.
 Window FindBox()
 {
-    Window box = FindTopLevel(caption, 10000);
+    Window box = WaitForTopLevelWindow(TestDisplay(), caption, true, 10000);
     if (box)
         WaitUntil([&] { return FocusedWindow() == box; }, 5000, 10);
     return box;
@@ -102,10 +102,10 @@ TEST(MessageBox, IsACentredFixedDialogWithTheCaption)
     Window box = FindBox();
     ASSERT_NE(box, None);
     EXPECT_EQ(FocusedWindow(), box) << "the box takes the keyboard";
-    EXPECT_EQ(TextProperty(box, "_NET_WM_NAME"), caption);
-    EXPECT_TRUE(HasAtom(box, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG"));
-    EXPECT_TRUE(HasAtom(box, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
-    XWindowAttributes attributes = Attributes(box);
+    EXPECT_EQ(TextProperty(TestDisplay(), box, "_NET_WM_NAME"), caption);
+    EXPECT_TRUE(HasAtom(TestDisplay(), box, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG"));
+    EXPECT_TRUE(HasAtom(TestDisplay(), box, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
+    XWindowAttributes attributes = WindowAttributes(TestDisplay(), box);
     EXPECT_NEAR(attributes.x + attributes.width / 2, 512, 1);
     EXPECT_NEAR(attributes.y + attributes.height / 2, 384, 1);
     XSizeHints hints = {};
@@ -117,7 +117,7 @@ TEST(MessageBox, IsACentredFixedDialogWithTheCaption)
     EXPECT_EQ(hints.max_height, attributes.height);
     EXPECT_NE(OkButton(box), None);
     EXPECT_NE(FindChildWindow(TestDisplay(), box, text), None) << "the box reads as its text to other programs";
-    TapKey(XK_Return);
+    EXPECT_TRUE(TapKey(TestDisplay(), XK_Return));
     EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
 }
 
@@ -129,7 +129,7 @@ bool TextDrawn(Window box)
     Window textWindow = FindChildWindow(TestDisplay(), box, text);
     if (!textWindow)
         return false;
-    XWindowAttributes place = Attributes(textWindow);
+    XWindowAttributes place = WindowAttributes(TestDisplay(), textWindow);
     XImage* image = XGetImage(TestDisplay(), box, place.x, place.y, static_cast<unsigned>(place.width),
                               static_cast<unsigned>(place.height), AllPlanes, ZPixmap);
     if (!image)
@@ -166,14 +166,16 @@ TEST(MessageBox, EndsOnlyOnTheKeysThatChooseOk)
         Window box = FindBox();
         ASSERT_NE(box, None);
         for (KeySym other : others) {
-            TapKey(other);
+            EXPECT_TRUE(TapKey(TestDisplay(), other));
             ASSERT_TRUE(StillUpAfterWhatWasTyped(box)) << XKeysymToString(other) << " ended the box";
         }
-        if (withAlt)
-            FakeKey(XK_Alt_L, true);
-        TapKey(key);
-        if (withAlt)
-            FakeKey(XK_Alt_L, false);
+        if (withAlt) {
+            EXPECT_TRUE(SendFakeKey(TestDisplay(), XK_Alt_L, true));
+        }
+        EXPECT_TRUE(TapKey(TestDisplay(), key));
+        if (withAlt) {
+            EXPECT_TRUE(SendFakeKey(TestDisplay(), XK_Alt_L, false));
+        }
         EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
     }
 }
@@ -184,7 +186,7 @@ TEST(MessageBox, EndsOnAClickWhenPressAndReleaseAreOnOk)
     Window box = FindBox();
     Window button = OkButton(box);
     ASSERT_NE(button, None);
-    XWindowAttributes buttonAttributes = Attributes(button);
+    XWindowAttributes buttonAttributes = WindowAttributes(TestDisplay(), button);
 
     // Pressed on the button, released beside it: no click.
     PointAt(button, buttonAttributes.width / 2, buttonAttributes.height / 2);
@@ -244,8 +246,8 @@ TEST(MessageBox, GrowsWithItsTextAndIcon)
         PieceInChild child = ShowBox(types[i], texts[i]);
         Window box = FindBox();
         ASSERT_NE(box, None);
-        sizes[i] = Attributes(box);
-        TapKey(XK_Escape);
+        sizes[i] = WindowAttributes(TestDisplay(), box);
+        EXPECT_TRUE(TapKey(TestDisplay(), XK_Escape));
         ASSERT_EQ(EndOfChild(&child).exitCode, IDOK);
     }
     EXPECT_GT(sizes[1].height, sizes[0].height);
@@ -263,11 +265,11 @@ TEST(MessageBox, WrapsWhatIsTooWideForTheScreen)
         PieceInChild child = ShowBox(MB_OK | MB_ICONERROR, wide.c_str());
         Window box = FindBox();
         ASSERT_NE(box, None);
-        XWindowAttributes attributes = Attributes(box);
+        XWindowAttributes attributes = WindowAttributes(TestDisplay(), box);
         EXPECT_LE(attributes.width, 1024);
         EXPECT_GE(attributes.x, 0) << "the whole box, its button too, is on the screen";
         EXPECT_GT(attributes.height, 100) << "on more lines";
-        TapKey(XK_Return);
+        EXPECT_TRUE(TapKey(TestDisplay(), XK_Return));
         EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
     }
 }
@@ -286,7 +288,7 @@ TEST(MessageBox, TellsTheTestBuildWhatItSaid)
         },
         &child));
     ASSERT_NE(FindBox(), None);
-    TapKey(XK_Return);
+    EXPECT_TRUE(TapKey(TestDisplay(), XK_Return));
     EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
     std::ifstream record(path, std::ios::binary);
     std::string said((std::istreambuf_iterator<char>(record)), std::istreambuf_iterator<char>());
@@ -333,7 +335,7 @@ TEST(MessageBox, OtherWindowsKeepPaintingWhileItIsUp)
         &child));
     close(fds[1]);
     EXPECT_TRUE(ReadPaint(fds[0])) << "the first paint";
-    Window owner = FindTopLevel("Owner", 5000);
+    Window owner = WaitForTopLevelWindow(TestDisplay(), "Owner", true, 5000);
     Window box = FindBox();
     ASSERT_NE(box, None);
     Window transientFor = None;
@@ -343,7 +345,7 @@ TEST(MessageBox, OtherWindowsKeepPaintingWhileItIsUp)
     XClearArea(TestDisplay(), owner, 0, 0, 0, 0, True);
     XSync(TestDisplay(), False);
     EXPECT_TRUE(ReadPaint(fds[0])) << "painted while the box is up";
-    TapKey(XK_Return);
+    EXPECT_TRUE(TapKey(TestDisplay(), XK_Return));
     EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
     close(fds[0]);
 }
@@ -369,7 +371,7 @@ TEST_P(MessageBoxFocus, GoesBackToTheWindowThatHadItWhenTheBoxEnds)
         before = XCreateSimpleWindow(TestDisplay(), DefaultRootWindow(TestDisplay()), 10, 10, 100, 80, 0, 0, 0);
         XStoreName(TestDisplay(), before, "Before");
         XMapRaised(TestDisplay(), before);
-        ASSERT_NE(FindTopLevel("Before", 5000), None);
+        ASSERT_NE(WaitForTopLevelWindow(TestDisplay(), "Before", true, 5000), None);
         XSetInputFocus(TestDisplay(), before, RevertToParent, CurrentTime);
         XSync(TestDisplay(), False);
     }
@@ -404,12 +406,12 @@ TEST_P(MessageBoxFocus, GoesBackToTheWindowThatHadItWhenTheBoxEnds)
     close(done[1]);
     close(stay[0]);
     if (own)
-        before = FindTopLevel("Before", 5000);
+        before = WaitForTopLevelWindow(TestDisplay(), "Before", true, 5000);
     ASSERT_NE(before, None);
     Window box = FindBox();
     ASSERT_NE(box, None);
     EXPECT_EQ(FocusedWindow(), box) << "the box has the keyboard while it is up";
-    TapKey(XK_Return);
+    EXPECT_TRUE(TapKey(TestDisplay(), XK_Return));
     char byte = 0;
     pollfd ended = {done[0], POLLIN, 0};
     EXPECT_TRUE(poll(&ended, 1, 10000) == 1 && read(done[0], &byte, 1) == 1) << "the box did not end";
