@@ -175,14 +175,60 @@ void StartTestServer(XServer* server, const XServerOptions& options)
     ASSERT_TRUE(started);
 }
 
+// Opens the test's own connection to a server just started.
+static void OpenOnServer(const XServer& server, Display** display)
+{
+    *display = OpenTestDisplay(server.name);
+    ASSERT_NE(*display, nullptr) << "cannot open " << server.name;
+}
+
+static void CloseOnServer(XServer* server, Display** display)
+{
+    if (*display)
+        XCloseDisplay(*display);
+    *display = nullptr;
+    StopXServer(server);
+}
+
+void XServerTest::SetUp()
+{
+    StartTestServer(&server, ServerOptions());
+    if (!HasFatalFailure() && !IsSkipped())
+        OpenOnServer(server, &display);
+}
+
+void XServerTest::TearDown()
+{
+    CloseOnServer(&server, &display);
+}
+
+static XServerEnvironment* processEnvironment = nullptr;
+
+XServerEnvironment::XServerEnvironment(const XServerOptions& options) : options(options)
+{
+    processEnvironment = this;
+}
+
 void XServerEnvironment::SetUp()
 {
     StartTestServer(&server, options);
-    if (!testing::Test::HasFatalFailure() && !testing::Test::IsSkipped())
-        setenv("DISPLAY", server.name.c_str(), 1);
+    if (testing::Test::HasFatalFailure() || testing::Test::IsSkipped())
+        return;
+    setenv("DISPLAY", server.name.c_str(), 1);
+    OpenOnServer(server, &display);
 }
 
 void XServerEnvironment::TearDown()
 {
-    StopXServer(&server);
+    CloseOnServer(&server, &display);
+}
+
+Display* TestDisplay()
+{
+    return processEnvironment->display;
+}
+
+const std::string& TestServerName()
+{
+    return processEnvironment->server.name;
 }

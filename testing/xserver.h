@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -61,17 +63,37 @@ void StartTestServer(XServer* server, const XServerOptions& options = {});
 int DisplayNumberPipe(int fds[2]);
 int ReadDisplayNumber(int fd);
 
-// A private server for a whole test process, started before its first test
-// and named in DISPLAY, so that the layer's connection opens on it. Under
-// ctest every test is a process of its own, so each has its own server.
+// A test's own server and its own connection to it (OpenTestDisplay), for
+// a fixture: ServerOptions() says which server, Xvfb 1024x768x24 without a
+// window manager unless a fixture says otherwise; its tests are skipped
+// where the machine cannot have it (StartTestServer).
+class XServerTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    virtual XServerOptions ServerOptions() const { return {}; }
+
+    XServer server;
+    Display* display = nullptr;
+};
+
+// The same for a whole test process, started before its first test and
+// named in DISPLAY, so that the layer's connection opens on it; the test's
+// connection is opened first, so that the layer's error handler, set when
+// it connects, is the one in force. Under ctest every test is a process of
+// its own, so each has its own server. One a process.
 class XServerEnvironment : public testing::Environment {
 public:
-    explicit XServerEnvironment(const XServerOptions& options = {}) : options(options) {}
+    explicit XServerEnvironment(const XServerOptions& options = {});
     void SetUp() override;
     void TearDown() override;
 
     const XServerOptions options;
     XServer server;
+    Display* display = nullptr;
 };
+// The environment's connection and its server's name.
+Display* TestDisplay();
+const std::string& TestServerName();
 
 #endif

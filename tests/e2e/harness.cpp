@@ -181,22 +181,17 @@ Rgb ColourAt(const ScreenGrab& grab, int x, int y)
 
 void ProgramTest::SetUp()
 {
-    StartTestServer(&server, ServerOptions());
+    XServerTest::SetUp();
     if (HasFatalFailure() || IsSkipped())
         return;
     testDir = MakeTestDir(&runDir);
     ASSERT_FALSE(testDir.empty()) << "no temporary directory";
-    display = OpenTestDisplay(server.name);
-    ASSERT_NE(display, nullptr) << "cannot open " << server.name;
 }
 
 void ProgramTest::TearDown()
 {
     KillProcess(&program);
-    if (display)
-        XCloseDisplay(display);
-    display = nullptr;
-    StopXServer(&server);
+    XServerTest::TearDown();
     RemoveTree(testDir);
 }
 

@@ -87,15 +87,11 @@ Rgb ColourAt(const ScreenGrab& grab, int x, int y);
 
 // --- A fixture: one private Xvfb, a run directory, one program run ---------
 
-class ProgramTest : public ::testing::Test {
+// The server and the test's connection are XServerTest's.
+class ProgramTest : public XServerTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-
-    // The test's X server, a 1024x768x24 Xvfb without a window manager; a
-    // fixture for another server gives its options, and its tests are
-    // skipped where the machine cannot have that server (StartTestServer).
-    virtual XServerOptions ServerOptions() const { return {}; }
 
     // Writes a file into the run directory.
     void WriteRunFile(const std::string& name, const std::string& contents);
@@ -119,10 +115,8 @@ protected:
     // Ends a box such as "Error" by pressing Return in it; 1 when it went.
     int DismissBox(const char* caption);
 
-    XServer server;
     std::string testDir;  // holds runDir and the program's output
     std::string runDir;   // the program's current directory
-    Display* display = nullptr;
     ProgramProcess program;
 };
 

@@ -107,17 +107,13 @@ TEST(TestBmp, LoaderReadsWhatWasWritten)
 
 // The X side against a window of the test's own: found by name, its inside
 // area's place and pixels, keys with modifiers, NumLock and the close request.
-class HarnessOnX : public ::testing::Test {
+class HarnessOnX : public XServerTest {
 protected:
-    virtual XServerOptions ServerOptions() const { return {}; }
-
     void SetUp() override
     {
-        StartTestServer(&server, ServerOptions());
+        XServerTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        display = OpenTestDisplay(server.name);
-        ASSERT_NE(display, nullptr);
         own = XOpenDisplay(server.name.c_str());
         ASSERT_NE(own, nullptr);
         window = XCreateSimpleWindow(own, DefaultRootWindow(own), 100, 50, 64, 32, 0, 0, 0xff0000);
@@ -132,9 +128,7 @@ protected:
     {
         if (own)
             XCloseDisplay(own);
-        if (display)
-            XCloseDisplay(display);
-        StopXServer(&server);
+        XServerTest::TearDown();
     }
     // The window's inside area, 64 x 32 of red, as the geometry and the grab
     // see it.
@@ -156,8 +150,6 @@ protected:
         return WaitUntil([&] { return XCheckTypedWindowEvent(own, window, type, event) == True; }, 5000, 10);
     }
 
-    XServer server;
-    Display* display = nullptr;
     Display* own = nullptr;
     Window window = 0;
 };

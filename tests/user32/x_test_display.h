@@ -1,15 +1,12 @@
 // What the X tests of the USER32 layer share: a private Xvfb for the test
-// process and a connection of the test's own for looking at windows from
-// outside.
+// process, the test's own connection to it (TestDisplay(), xserver.h) for
+// looking at windows from outside as an X client (xclient.h), and the
+// layer's connection beside it.
 #ifndef TEXFILTER_TESTS_USER32_X_TEST_DISPLAY_H
 #define TEXFILTER_TESTS_USER32_X_TEST_DISPLAY_H
 
 #include "testing/xclient.h"
-
-#include <X11/Xlib.h>
-
-#include <string>
-#include <vector>
+#include "testing/xserver.h"
 
 // main() of an X test: starts the server, points DISPLAY at it, runs the
 // tests. With layerInProcess the layer's own connection is opened too, after
@@ -18,11 +15,5 @@
 // named, runs on the server before the layer connects; the tests are
 // skipped where it is not installed.
 int RunXTests(int argc, char** argv, bool layerInProcess, const char* windowManager = nullptr);
-
-Display* TestDisplay();
-const std::string& TestServerName();
-
-// What the tests do on that connection as an X client (properties, keys
-// through XTest, NumLock) is xclient.h's, given TestDisplay().
 
 #endif
