@@ -27,9 +27,10 @@
 #include "bench/screen.h"
 #include "bench/table.h"
 
-#include "tests/e2e/harness.h"
 #include "testing/files.h"
+#include "testing/program_log.h"
 #include "testing/xclient.h"
+#include "tools/bmp_writer.h"
 
 #include <X11/keysym.h>
 

@@ -2,10 +2,11 @@
 // tilted view with both quads filtered anisotropically, where the config,
 // the mipmaps and the anisotropy level all show. Otherwise the benchmark
 // would set texfilter against a program doing other work.
-#include "tests/e2e/harness.h"
+#include "testing/program_test.h"
 
 #include "bench/config_id.h"
 #include "testing/child.h"
+#include "tools/bmp_writer.h"
 
 #include <X11/keysym.h>
 
@@ -66,7 +67,7 @@ size_t Differing(const ScreenGrab& a, const ScreenGrab& b)
 
 TEST_F(FloorTest, DrawsTexfiltersFramesToTheByte)
 {
-    ASSERT_TRUE(WriteTestBmp(runDir, 128, 128, Detail));
+    ASSERT_TRUE(WriteBmpFile(runDir + "/texture.bmp", PictureBmp(128, 128, Detail)));
     Frames ours, floor;
     RunAndGrab({TEXFILTER_EXE}, &ours);
     if (HasFatalFailure())

@@ -21,7 +21,15 @@
 // A private server draws with llvmpipe whatever GALLIUM_DRIVER says, so that
 // the pictures are the same on every machine; on a server of the user's own,
 // the program and the tool draw with whatever the environment gives them.
-#include "tests/e2e/harness.h"
+// The tests' library, whose server header puts GoogleTest before the X
+// headers (xserver.h).
+#include "testing/xserver.h"
+
+#include "testing/files.h"
+#include "testing/program_log.h"
+#include "testing/screen_grab.h"
+#include "testing/spawn.h"
+#include "testing/xclient.h"
 
 #include "tools/contact_sheet.h"
 #include "tools/errors_page.h"
