@@ -2,6 +2,7 @@
 
 #include "testing/files.h"
 #include "testing/spawn.h"
+#include "testing/xclient.h"
 
 #include <X11/extensions/Xrandr.h>
 
@@ -167,11 +168,8 @@ std::string DescribeMonitors(Display* display)
         XRRFreeOutputInfo(output);
     }
     XRRFreeScreenResources(resources);
-    Window unused;
-    int x, y;
-    unsigned width = 0, height = 0, border, depth;
-    XGetGeometry(display, root, &unused, &x, &y, &width, &height, &border, &depth);
-    return Describe(monitors, static_cast<int>(width), static_cast<int>(height));
+    WindowGeometry shown = GetWindowGeometry(display, root);
+    return Describe(monitors, shown.width, shown.height);
 }
 
 // The mode of that size, None when the server has none.

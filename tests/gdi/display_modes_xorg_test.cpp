@@ -8,6 +8,7 @@
 #include "platform/win32.h"
 #include "testing/child.h"
 #include "testing/processes.h"
+#include "testing/xclient.h"
 #include "testing/xorg_dummy.h"
 #include "testing/xserver.h"
 
@@ -52,11 +53,8 @@ bool ShownSize(const char* name, Size* mode, Size* root)
     if (output)
         XRRFreeOutputInfo(output);
     XRRFreeScreenResources(resources);
-    Window unused;
-    int x, y;
-    unsigned width = 0, height = 0, border, depth;
-    XGetGeometry(display, rootWindow, &unused, &x, &y, &width, &height, &border, &depth);
-    *root = {static_cast<int>(width), static_cast<int>(height)};
+    WindowGeometry shown = GetWindowGeometry(display, rootWindow);
+    *root = {shown.width, shown.height};
     XCloseDisplay(display);
     return ok;
 }
