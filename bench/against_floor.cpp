@@ -460,8 +460,10 @@ bool IdleRows(const Scene& scene, std::vector<TableRow>* rows)
 bool DecodeRows(const std::string& dir, std::string* rows)
 {
     std::string file = dir + "/decode-rows.md";
-    std::string command = std::string(DIB_BENCH_EXE) + " --rows=" + file + " >&2";
-    if (system(command.c_str()) != 0)
+    std::string printed;
+    int status = RunCommand({{DIB_BENCH_EXE, "--rows=" + file}}, &printed);
+    fputs(printed.c_str(), stderr);
+    if (status != 0)
         return false;
     *rows = ReadTextFile(file);
     return !rows->empty();

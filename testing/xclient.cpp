@@ -1,12 +1,12 @@
 #include "testing/xclient.h"
 
 #include "testing/polling.h"
+#include "testing/spawn.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
-#include <cstdlib>
 #include <cstring>
 
 int IgnoreXError(Display*, XErrorEvent*)
@@ -277,8 +277,8 @@ int SetCapsLock(Display* display, bool on)
 
 int SetKeyboardLayout(Display* display, const char* layout)
 {
-    std::string command = std::string("setxkbmap -display '") + DisplayString(display) + "' -layout '" + layout + "'";
-    if (std::system(command.c_str()) != 0)
+    std::string printed;
+    if (RunCommand({{"setxkbmap", "-display", DisplayString(display), "-layout", layout}}, &printed) != 0)
         return 0;
     XSync(display, False);
     return 1;

@@ -31,8 +31,8 @@ int ReadDisplayNumber(int fd)
 
 static bool Installed(const char* program)
 {
-    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+    std::string found;
+    return RunCommand({{"sh", "-c", "command -v \"$1\"", "sh", program}}, &found) == 0;
 }
 
 // An X server misses a SIGTERM that comes just as it goes to sleep, and

@@ -143,8 +143,8 @@ using SamplePicture = SceneTest;
 
 TEST_F(SamplePicture, TheProgramOpensOnItUpright)
 {
-    const std::string command = std::string(TEXFILTER_MAKE_SAMPLE_EXE) + " '" + RunPath("texture.bmp") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string printed;
+    ASSERT_EQ(RunCommand({{TEXFILTER_MAKE_SAMPLE_EXE, RunPath("texture.bmp")}}, &printed), 0) << printed;
     ASSERT_TRUE(StartProgram(TEXFILTER_EXE)) << Diagnostics();
     ASSERT_TRUE(WaitForMainWindow()) << Diagnostics();
     EXPECT_EQ(FindTopLevelWindow(display, "Error"), 0u);
