@@ -64,8 +64,9 @@ pid_t ForkAndExec(const Command& command, const char* output, char* const* argv,
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent)
         _exit(127);
-    int input = open("/dev/null", O_RDONLY);
-    int out = open(output, kOutputFlags, 0644);
+    // Opened close-on-exec: only the copies on 0, 1 and 2 reach the program.
+    int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int out = open(output, kOutputFlags | O_CLOEXEC, 0644);
     if (input < 0 || out < 0 || (!command.dir.empty() && chdir(command.dir.c_str()) != 0))
         _exit(126);
     dup2(input, 0);
