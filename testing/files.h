@@ -1,6 +1,5 @@
-// Files for tests: fresh directories, whole-file reads and writes. Shared by
-// the end-to-end harness, the private X servers and the unit tests that need
-// real files.
+// Files for tests, tools and the benchmark: fresh directories, whole-file
+// reads and writes, a small disk that fills up.
 #ifndef TEXFILTER_TESTING_FILES_H
 #define TEXFILTER_TESTING_FILES_H
 
