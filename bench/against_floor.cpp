@@ -19,7 +19,7 @@
 // counts from just before the spawn. The floor draws with texfilter's own
 // config, found from texfilter's log once per scene.
 // The X server's start, with GoogleTest, before the X headers (xserver.h).
-#include "tests/support/xserver.h"
+#include "testing/xserver.h"
 
 #include "bench/config_id.h"
 #include "bench/noise_bmp.h"
@@ -27,9 +27,10 @@
 #include "bench/screen.h"
 #include "bench/table.h"
 
-#include "tests/e2e/harness.h"
-#include "tests/support/files.h"
-#include "tests/support/xclient.h"
+#include "testing/files.h"
+#include "testing/program_log.h"
+#include "testing/xclient.h"
+#include "tools/bmp_writer.h"
 
 #include <X11/keysym.h>
 
@@ -88,7 +89,7 @@ int MakeScene(const std::string& root, int side, int width, int height, Scene* s
 }
 
 // The command line of a run, after the given one ({"strace", ...}).
-std::vector<std::string> Command(const Subject& subject, const Scene& scene, std::vector<std::string> before = {})
+std::vector<std::string> CommandLine(const Subject& subject, const Scene& scene, std::vector<std::string> before = {})
 {
     before.push_back(subject.exe);
     if (subject.floor) {
@@ -98,12 +99,11 @@ std::vector<std::string> Command(const Subject& subject, const Scene& scene, std
     return before;
 }
 
-int Start(const Subject& subject, const Scene& scene, bool startup, ProgramRun* run,
+int Start(const Subject& subject, const Scene& scene, bool startup, ProgramProcess* run,
           const std::vector<std::string>& command = {})
 {
-    std::vector<std::string> argv = command.empty() ? Command(subject, scene) : command;
-    return StartRun(bench.probe, PROBE_LIBRARY, bench.display, argv[0].c_str(),
-                    std::vector<std::string>(argv.begin() + 1, argv.end()), scene.dir, startup, run);
+    return StartRun(bench.probe, PROBE_LIBRARY, bench.display, command.empty() ? CommandLine(subject, scene) : command,
+                    scene.dir, startup, run);
 }
 
 bool Failed(const Subject& subject, const Scene& scene, const char* what)
@@ -115,10 +115,9 @@ bool Failed(const Subject& subject, const Scene& scene, const char* what)
 // The config texfilter chose in the scene, from the log of a start-up run.
 bool FindConfig(Scene* scene)
 {
-    ProgramRun run;
-    rusage usage;
+    ProgramProcess run;
     ChosenFormat format;
-    if (!Start(texfilter, *scene, true, &run) || WaitForRunEnd(&run, longWaitMs, &usage) != 0 ||
+    if (!Start(texfilter, *scene, true, &run) || WaitForExit(&run, longWaitMs) != 0 ||
         !ParseChosenFormat(ReadTextFile(scene->dir + "/system.log"), &format))
         return Failed(texfilter, *scene, "chose no pixel format");
     scene->config = ConfigIdOfPixelFormat(bench.x, format.number);
@@ -142,16 +141,15 @@ const char* const phaseNames[phaseCount] = {
 
 bool MeasureStartup(const Subject& subject, const Scene& scene, StartupRun* measured)
 {
-    ProgramRun run;
+    ProgramProcess run;
     if (!Start(subject, scene, true, &run))
         return Failed(subject, scene, "did not start");
-    rusage usage = {};
-    int code = WaitForRunEnd(&run, longWaitMs, &usage);
+    int code = WaitForExit(&run, longWaitMs);
     const ProbePage& page = *bench.probe.page;
     if (code != 0 || page.swaps != 1)
         return Failed(subject, scene, "did not end after one frame");
     measured->ns = double(page.firstSwapNs - run.spawnedNs);
-    measured->peakBytes = double(usage.ru_maxrss) * 1024;
+    measured->peakBytes = double(run.usage.ru_maxrss) * 1024;
     const uint64_t milestones[] = {run.spawnedNs,  page.loadedNs, page.connectedNs,
                                    page.contextNs, page.uploadNs, page.firstSwapNs};
     for (int phase = 0; phase < phaseCount; ++phase)
@@ -170,7 +168,7 @@ bool MeasureStartup(const Subject& subject, const Scene& scene, StartupRun* meas
 
 // A program that has shown its first frame, its window watched.
 struct LiveRun {
-    ProgramRun run;
+    ProgramProcess run;
     WindowWatch watch;
 };
 
@@ -182,8 +180,7 @@ bool StartLive(const Subject& subject, const Scene& scene, LiveRun* live)
     if (WaitForSwaps(bench.probe, 1, longWaitMs))
         window = WaitForTopLevelWindow(bench.x, windowName, true, longWaitMs);
     if (!window || !WatchWindow(bench.x, window, &live->watch)) {
-        rusage usage;
-        WaitForRunEnd(&live->run, 0, &usage);
+        KillProcess(&live->run);
         return Failed(subject, scene, "showed no window");
     }
     // The first frame may still be on its way.
@@ -195,8 +192,7 @@ bool EndLive(const Subject& subject, const Scene& scene, LiveRun* live)
 {
     StopWatching(&live->watch);
     SendDeleteWindow(bench.x, live->watch.window);
-    rusage usage;
-    if (WaitForRunEnd(&live->run, longWaitMs, &usage) != 0)
+    if (WaitForExit(&live->run, longWaitMs) != 0)
         return Failed(subject, scene, "did not close cleanly");
     return true;
 }
@@ -299,10 +295,9 @@ struct Series {
 bool CountStartupCalls(const Subject& subject, const Scene& scene, std::map<std::string, double>* calls)
 {
     std::string counts = scene.dir + "/strace.txt";
-    ProgramRun run;
-    rusage usage;
-    if (!Start(subject, scene, true, &run, Command(subject, scene, {STRACE_EXE, "-f", "-c", "-o", counts, "--"})) ||
-        WaitForRunEnd(&run, longWaitMs, &usage) != 0)
+    ProgramProcess run;
+    if (!Start(subject, scene, true, &run, CommandLine(subject, scene, {STRACE_EXE, "-f", "-c", "-o", counts, "--"})) ||
+        WaitForExit(&run, longWaitMs) != 0)
         return Failed(subject, scene, "did not end after one frame under strace");
     // "% time seconds usecs/call calls errors syscall", errors left blank
     // where there are none.
@@ -465,8 +460,10 @@ bool IdleRows(const Scene& scene, std::vector<TableRow>* rows)
 bool DecodeRows(const std::string& dir, std::string* rows)
 {
     std::string file = dir + "/decode-rows.md";
-    std::string command = std::string(DIB_BENCH_EXE) + " --rows=" + file + " >&2";
-    if (system(command.c_str()) != 0)
+    std::string printed;
+    int status = RunCommand({{DIB_BENCH_EXE, "--rows=" + file}}, &printed);
+    fputs(printed.c_str(), stderr);
+    if (status != 0)
         return false;
     *rows = ReadTextFile(file);
     return !rows->empty();

@@ -2,10 +2,11 @@
 // tilted view with both quads filtered anisotropically, where the config,
 // the mipmaps and the anisotropy level all show. Otherwise the benchmark
 // would set texfilter against a program doing other work.
-#include "tests/e2e/harness.h"
+#include "testing/program_test.h"
 
 #include "bench/config_id.h"
-#include "tests/support/child.h"
+#include "testing/child.h"
+#include "tools/bmp_writer.h"
 
 #include <X11/keysym.h>
 
@@ -22,8 +23,8 @@ Rgb Detail(int x, int y)
 }
 
 struct Frames {
-    ScreenImage first;
-    ScreenImage tilted;
+    ScreenGrab first;
+    ScreenGrab tilted;
 };
 
 class FloorTest : public ProgramTest {
@@ -35,18 +36,18 @@ protected:
     void RunAndGrab(const std::vector<std::string>& command, Frames* frames)
     {
         const char* exe = command[0].c_str();
-        ASSERT_TRUE(StartCommand(&program, command, runDir, server.name.c_str(), {}, testDir + "/output")) << exe;
+        ASSERT_TRUE(StartCommand(command)) << exe;
         Window window = FindWindow("OpenGL Test");
         ASSERT_NE(window, 0u) << Diagnostics();
-        ASSERT_TRUE(WaitForSettledImage(display, window, &frames->first)) << Diagnostics();
+        ASSERT_TRUE(WaitForSettledScreen(display, window, &frames->first)) << Diagnostics();
         std::vector<KeySym> keys(60, XK_Up);
         keys.insert(keys.end(), {XK_1, XK_1, XK_1, XK_2, XK_2, XK_2});
-        ScreenImage shown = frames->first;
+        ScreenGrab shown = frames->first;
         for (size_t k = 0; k < keys.size(); ++k) {
-            ScreenImage before = shown;
+            ScreenGrab before = shown;
             PressKey(display, window, keys[k]);
             ASSERT_TRUE(
-                WaitUntil([&] { return GrabWindow(display, window, &shown) && !(shown == before); }, kDefaultTimeoutMs))
+                WaitUntil([&] { return GrabScreen(display, window, &shown) && !(shown == before); }, kDefaultTimeoutMs))
                 << exe << ": key " << k << " changed nothing" << Diagnostics();
         }
         frames->tilted = shown;
@@ -56,7 +57,7 @@ protected:
 };
 
 // How many pixels differ, for the failure message.
-size_t Differing(const ScreenImage& a, const ScreenImage& b)
+size_t Differing(const ScreenGrab& a, const ScreenGrab& b)
 {
     size_t count = 0;
     for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
@@ -66,7 +67,7 @@ size_t Differing(const ScreenImage& a, const ScreenImage& b)
 
 TEST_F(FloorTest, DrawsTexfiltersFramesToTheByte)
 {
-    ASSERT_TRUE(WriteTestBmp(runDir, 128, 128, Detail));
+    ASSERT_TRUE(WriteBmpFile(runDir + "/texture.bmp", PictureBmp(128, 128, Detail)));
     Frames ours, floor;
     RunAndGrab({TEXFILTER_EXE}, &ours);
     if (HasFatalFailure())

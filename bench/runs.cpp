@@ -5,16 +5,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include "tests/support/polling.h"
-
-extern char** environ;
+#include "testing/polling.h"
 
 uint64_t NowNs()
 {
@@ -38,82 +33,21 @@ int OpenProbeFile(const std::string& dir, ProbeFile* probe)
     return 1;
 }
 
-// The harness's own environment with these entries ("NAME=value") in
-// place of any of the same names.
-static std::vector<std::string> Environment(const std::vector<std::string>& entries)
-{
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        bool replaced = false;
-        for (const std::string& wanted : entries)
-            replaced |= strncmp(*entry, wanted.c_str(), wanted.find('=') + 1) == 0;
-        if (!replaced)
-            environment.push_back(*entry);
-    }
-    environment.insert(environment.end(), entries.begin(), entries.end());
-    return environment;
-}
-
-static std::vector<char*> Pointers(std::vector<std::string>* strings)
-{
-    std::vector<char*> pointers;
-    for (std::string& s : *strings)
-        pointers.push_back(&s[0]);
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-int StartRun(const ProbeFile& probe, const char* probeLibrary, const std::string& display, const char* exe,
-             const std::vector<std::string>& args, const std::string& dir, bool exitAfterFirstSwap, ProgramRun* run)
+int StartRun(const ProbeFile& probe, const char* probeLibrary, const std::string& display,
+             const std::vector<std::string>& argv, const std::string& dir, bool exitAfterFirstSwap, ProgramProcess* run)
 {
     memset(probe.page, 0, sizeof(ProbePage));
     probe.page->exitAfterFirstSwap = exitAfterFirstSwap;
-    std::vector<std::string> environment = Environment({"DISPLAY=" + display, std::string("LD_PRELOAD=") + probeLibrary,
-                                                        std::string(BENCH_PROBE_PAGE) + "=" + probe.path});
-    std::vector<std::string> argv = {exe};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> envp = Pointers(&environment);
-    std::vector<char*> argp = Pointers(&argv);
-    std::string output = dir + "/output.txt";
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    Command command = {argv,
+                       dir,
+                       {"DISPLAY=" + display, std::string("LD_PRELOAD=") + probeLibrary,
+                        std::string(BENCH_PROBE_PAGE) + "=" + probe.path},
+                       dir + "/output.txt"};
     // A session of its own, as a program started from the desktop has: where
     // the scheduler shares the processor between sessions, texfilter's
     // polling then weighs on its own share, not on the X server's and ours.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    run->spawnedNs = NowNs();
-    int failed = posix_spawn(&run->pid, exe, &actions, &attributes, argp.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) {
-        run->pid = 0;
-        return 0;
-    }
-    return 1;
-}
-
-int WaitForRunEnd(ProgramRun* run, int timeoutMs, rusage* usage)
-{
-    int status = 0;
-    pid_t done = 0;
-    WaitUntil([&] { return (done = wait4(run->pid, &status, WNOHANG, usage)) != 0; }, timeoutMs, 2);
-    if (done == 0) {
-        kill(run->pid, SIGKILL);
-        wait4(run->pid, &status, 0, usage);
-        run->pid = 0;
-        return -1;
-    }
-    run->pid = 0;
-    if (done < 0)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    command.ownSession = true;
+    return Spawn(command, run);
 }
 
 int WaitForSwaps(const ProbeFile& probe, uint64_t swaps, int timeoutMs)
@@ -151,19 +85,10 @@ double SystemCallsPerSecond(pid_t pid)
     if (fd < 0)
         return -1;
     close(fd);
-    std::vector<std::string> argv = {
-        PERF_EXE, "stat",  "-x,", "-o", path, "-e", "raw_syscalls:sys_enter", "-p", std::to_string(pid),
-        "--",     "sleep", "1"};
-    std::vector<char*> argp = Pointers(&argv);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t perf = 0;
-    int status = 1;
-    if (posix_spawn(&perf, PERF_EXE, &actions, nullptr, argp.data(), environ) == 0)
-        waitpid(perf, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
+    std::string printed;
+    int status = RunCommand({{PERF_EXE, "stat", "-x,", "-o", path, "-e", "raw_syscalls:sys_enter", "-p",
+                              std::to_string(pid), "--", "sleep", "1"}},
+                            &printed);
 
     double perSecond = -1;
     FILE* out = fopen(path, "r");

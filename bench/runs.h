@@ -4,10 +4,10 @@
 #define TEXFILTER_BENCH_RUNS_H
 
 #include "bench/probe.h"
+#include "testing/spawn.h"
 
 #include <cstdint>
 #include <string>
-#include <sys/resource.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -22,20 +22,13 @@ struct ProbeFile {
 // Creates and maps the page in dir; 1 on success.
 int OpenProbeFile(const std::string& dir, ProbeFile* probe);
 
-struct ProgramRun {
-    pid_t pid = 0;
-    uint64_t spawnedNs = 0;  // just before the spawn
-};
-
-// Clears the page, then starts exe with args in dir on the display, its
-// output to dir/output.txt, with the probe preloaded. 1 on success.
-int StartRun(const ProbeFile& probe, const char* probeLibrary, const std::string& display, const char* exe,
-             const std::vector<std::string>& args, const std::string& dir, bool exitAfterFirstSwap, ProgramRun* run);
-
-// Waits for the run to end: its exit code (128 + signal when killed), and
-// its resource use; -1 when it is still running after timeoutMs (it is then
-// killed).
-int WaitForRunEnd(ProgramRun* run, int timeoutMs, rusage* usage);
+// Clears the page, then starts the command line in dir on the display, in
+// a session of its own, its output to dir/output.txt, with the probe
+// preloaded. 1 on success; run->spawnedNs is when it was spawned, and once
+// WaitForExit has reaped it, run->usage what it used.
+int StartRun(const ProbeFile& probe, const char* probeLibrary, const std::string& display,
+             const std::vector<std::string>& argv, const std::string& dir, bool exitAfterFirstSwap,
+             ProgramProcess* run);
 
 // Waits until the probe has seen `swaps` swaps; 1 when it has.
 int WaitForSwaps(const ProbeFile& probe, uint64_t swaps, int timeoutMs);

@@ -11,7 +11,7 @@ get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 texfilter_sources(${root} files)
 # The scripts and the build's files, from the folders of ours only: a build
 # directory in the tree, whatever its name, holds CMake's own.
-foreach(dir app video scene platform tools tests bench fuzz cmake packaging)
+foreach(dir app video scene platform tools testing tests bench fuzz cmake packaging)
     file(GLOB_RECURSE scripts ${root}/${dir}/*.sh ${root}/${dir}/*.cmake ${root}/${dir}/*.in
          ${root}/${dir}/CMakeLists.txt)
     list(APPEND files ${scripts})

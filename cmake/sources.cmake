@@ -2,7 +2,7 @@
 # .cpp and .h below the directories that hold code.
 function(texfilter_sources root out)
     set(files)
-    foreach(dir app video scene platform tools tests bench fuzz)
+    foreach(dir app video scene platform tools testing tests bench fuzz)
         file(GLOB_RECURSE found ${root}/${dir}/*.cpp ${root}/${dir}/*.h)
         list(APPEND files ${found})
     endforeach()

@@ -21,7 +21,15 @@
 // A private server draws with llvmpipe whatever GALLIUM_DRIVER says, so that
 // the pictures are the same on every machine; on a server of the user's own,
 // the program and the tool draw with whatever the environment gives them.
-#include "tests/e2e/harness.h"
+// The tests' library, whose server header puts GoogleTest before the X
+// headers (xserver.h).
+#include "testing/xserver.h"
+
+#include "testing/files.h"
+#include "testing/program_log.h"
+#include "testing/screen_grab.h"
+#include "testing/spawn.h"
+#include "testing/xclient.h"
 
 #include "tools/contact_sheet.h"
 #include "tools/errors_page.h"
@@ -29,7 +37,6 @@
 #include "tools/key_list.h"
 #include "tools/png_file.h"
 #include "tools/reference_report.h"
-#include "tools/run_tool.h"
 
 #include <algorithm>
 #include <cctype>
@@ -154,8 +161,10 @@ int RunReference(std::vector<std::string> args, const std::vector<std::string>& 
                  std::vector<ReferenceReport>* reports)
 {
     args.insert(args.begin(), TEXFILTER_REFERENCE_EXE);
+    std::vector<std::string> environment = env;
+    environment.push_back("DISPLAY=" + run.display);
     std::string output;
-    int status = RunTool(args, run.runDir, run.display, &output, env);
+    int status = RunCommand({args, run.runDir, environment}, &output);
     if (status != 0 || !ParseReferenceReports(output, reports) || reports->size() != views) {
         std::fprintf(stderr, "%s", output.c_str());
         return 0;
@@ -182,16 +191,16 @@ int Measure(const std::string& name, const std::string& keys, const std::vector<
     return 1;
 }
 
-RgbPicture PictureOf(const ScreenImage& image)
+RgbPicture PictureOf(const ScreenGrab& image)
 {
     RgbPicture picture = BlankPicture(image.width, image.height);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            Rgb c = image.At(x, y);
+            uint32_t c = image.At(x, y);
             unsigned char* p = picture.At(x, y);
-            p[0] = c.r;
-            p[1] = c.g;
-            p[2] = c.b;
+            p[0] = static_cast<unsigned char>(c >> 16);
+            p[1] = static_cast<unsigned char>(c >> 8);
+            p[2] = static_cast<unsigned char>(c);
         }
     }
     return picture;
@@ -220,8 +229,8 @@ int Shoot(const std::string& keys, const RgbPicture& expected, const std::string
     long differ = -1;
     bool same = WaitUntil(
         [&] {
-            ScreenImage image;
-            if (!GrabWindow(run.connection, run.window, &image))
+            ScreenGrab image;
+            if (!GrabScreen(run.connection, run.window, &image))
                 return false;
             shown = PictureOf(image);
             differ = DifferingPixels(shown, expected, 0, expected.width);
@@ -356,10 +365,12 @@ int DrawPlot(const std::string& outDir, const ReferenceReport& report)
             driver += c;
     }
     std::string output;
-    int status =
-        RunTool({"gnuplot", "-e", std::string("csv='") + csvFile + "'; png='" + plotFile + "'; driver='" + driver + "'",
-                 TEXFILTER_PLOT_SCRIPT},
-                outDir, run.display, &output);
+    int status = RunCommand(
+        {{"gnuplot", "-e", std::string("csv='") + csvFile + "'; png='" + plotFile + "'; driver='" + driver + "'",
+          TEXFILTER_PLOT_SCRIPT},
+         outDir,
+         {"DISPLAY=" + run.display}},
+        &output);
     if (status != 0)
         std::fprintf(stderr, "%s", output.c_str());
     return status == 0;
@@ -375,7 +386,7 @@ int MakePictures(const std::string& outDir, const char* display)
     std::string output;
     if (ini.empty() || !WriteTextFile(run.runDir + "/main.ini", ini))
         return Fail("cannot copy " TEXFILTER_DEMO_DIR "/main.ini");
-    if (RunTool({TEXFILTER_MAKE_SAMPLE_EXE, "texture.bmp"}, run.runDir, "", &output) != 0)
+    if (RunCommand({{TEXFILTER_MAKE_SAMPLE_EXE, "texture.bmp"}, run.runDir}, &output) != 0)
         return Fail("make_sample failed: " + output);
     if (display) {
         run.display = display;
@@ -397,7 +408,9 @@ int MakePictures(const std::string& outDir, const char* display)
             return Fail(std::string("the driver has no ") + FilterName(mode) + " filtering");
     }
 
-    if (!StartProcess(&run.program, TEXFILTER_EXE, run.runDir, run.display.c_str(), run.env, run.workDir + "/output"))
+    std::vector<std::string> environment = run.env;
+    environment.push_back("DISPLAY=" + run.display);
+    if (!Spawn({{TEXFILTER_EXE}, run.runDir, environment, run.workDir + "/output"}, &run.program))
         return Fail("cannot start " TEXFILTER_EXE);
     run.connection = OpenTestDisplay(run.display);
     if (!run.connection)

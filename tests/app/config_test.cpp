@@ -1,7 +1,8 @@
 // ReadVideoConfig: main.ini of the current directory, and the two lines it
 // logs.
 #include "app/shell.h"
-#include "tests/support/files.h"
+#include "testing/files.h"
+#include "testing/spawn.h"
 
 #include <gtest/gtest.h>
 
@@ -120,13 +121,9 @@ TEST_F(ConfigTest, MainIniOfAnotherDirectoryIsNotRead)
     ASSERT_TRUE(WriteTextFile(programDir + "/main.ini", "[main]\nwidth=640\n"));
     ASSERT_TRUE(WriteTextFile(dir + "/main.ini", "[main]\nheight=480\n"));
 
-    FILE* reader = popen(("cd '" + runDir + "' && '" + program + "'").c_str(), "r");
-    ASSERT_NE(reader, nullptr);
-    char values[128] = "";
-    bool printed = std::fgets(values, sizeof values, reader) != nullptr;
-    EXPECT_EQ(pclose(reader), 0);
-    ASSERT_TRUE(printed);
-    EXPECT_STREQ(values, "320 240 32 0 0 0\n");
+    std::string values;
+    EXPECT_EQ(RunCommand({{program}, runDir}, &values), 0);
+    EXPECT_EQ(values, "320 240 32 0 0 0\n");
     EXPECT_EQ(ReadTextFile(runDir + "/system.log"), "...trying to use : " + runDir + "\\main.ini\n" + defaultLine);
 }
 

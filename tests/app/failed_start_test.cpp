@@ -3,10 +3,10 @@
 // log reports them, and one that fails keeps what main.ini gave. What each
 // failing step logs and shows is tests/e2e/faults_test.cpp's table.
 #include "app/shell.h"
-#include "tests/support/child.h"
-#include "tests/support/files.h"
+#include "testing/child.h"
+#include "testing/files.h"
 #include "video/video.h"
-#include "tests/support/xserver.h"
+#include "testing/xserver.h"
 
 #include <gtest/gtest.h>
 

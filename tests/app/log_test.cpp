@@ -1,7 +1,7 @@
 // system.log: what the file holds while the program runs and after.
 #include "app/shell.h"
-#include "tests/support/child.h"
-#include "tests/support/files.h"
+#include "testing/child.h"
+#include "testing/files.h"
 
 #include <gtest/gtest.h>
 

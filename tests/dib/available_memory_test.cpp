@@ -1,7 +1,7 @@
 // The memory the loader may still ask for, read from a made-up /proc and
 // cgroup tree: the machine's available memory and swap, and the room that
 // each kind of memory cgroup leaves.
-#include "tests/support/files.h"
+#include "testing/files.h"
 #include "platform/dib/available_memory.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // bmp2rgb run as a user runs it: a picture's size and its rows, or the text
 // the program would show followed by the check that refused the file.
 #include "tools/bmp_writer.h"
-#include "tests/support/files.h"
-#include "tools/run_tool.h"
+#include "testing/files.h"
+#include "testing/spawn.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ TEST(Bmp2rgb, PrintsTheSizeOrWhyTheFileWasRefused)
             ASSERT_EQ(WriteTextFile(argv[1], std::string(c.content.begin(), c.content.end())), 1);
         }
         std::string output;
-        EXPECT_EQ(RunTool(argv, dir, "", &output), c.exitCode);
+        EXPECT_EQ(RunCommand({argv, dir}, &output), c.exitCode);
         EXPECT_EQ(output, WithDir(c.printed, dir) + "\n");
         if (c.exitCode == 0) {
             EXPECT_EQ(ReadTextFile(argv[2]), std::string("\1\2\3\4\5\6\7\10\11\12\13\14", 12));

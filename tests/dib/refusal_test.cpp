@@ -3,8 +3,8 @@
 // names the check its row is about.
 #include "tools/bmp_writer.h"
 #include "tests/dib/box_recorder.h"
-#include "tests/support/child.h"
-#include "tests/support/files.h"
+#include "testing/child.h"
+#include "testing/files.h"
 #include "platform/dib/available_memory.h"
 #include "platform/dib/dib.h"
 #include "platform/win32.h"

@@ -12,7 +12,7 @@
 #include "tests/e2e/outside_ends.h"
 #include "tests/e2e/startup_log.h"
 #include "tests/e2e/xorg_program_test.h"
-#include "tests/support/processes.h"
+#include "testing/processes.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -281,7 +281,7 @@ TEST_P(TwoProgramsTest, TheDesktopModeIsBackAfterTheLast)
     ASSERT_EQ(mkdir(otherDir.c_str(), 0700), 0);
     ASSERT_TRUE(WriteTextFile(otherDir + "/main.ini", "[main]\nwidth=640\nheight=480\nfullscr=1\n"));
     ASSERT_TRUE(WriteTestBmp(otherDir, 16, 16, Checkerboard));
-    ASSERT_TRUE(StartProcess(&other, TEXFILTER_EXE, otherDir, server.name.c_str(), {}, testDir + "/other-output"));
+    ASSERT_TRUE(Spawn({{TEXFILTER_EXE}, otherDir, {"DISPLAY=" + server.name}, testDir + "/other-output"}, &other));
     ASSERT_TRUE(WaitForFileText(otherDir + "/system.log", "===System initialization finished\n", &other))
         << ReadTextFile(otherDir + "/system.log") << ReadTextFile(testDir + "/other-output");
     ASSERT_EQ(Monitors(), row.on.then640x480);
@@ -610,8 +610,7 @@ TEST_P(NoWatcherTest, TheModeIsNotChanged)
     const std::string desktop = Monitors();
     WriteRunFile("main.ini", "[main]\nwidth=640\nheight=480\nfullscr=1\n");
     if (row.fewDescriptors)
-        ASSERT_TRUE(StartCommand(&program, {TEXFILTER_BASH, "-c", kUnderEightDescriptors, TEXFILTER_EXE}, runDir,
-                                 server.name.c_str(), {}, testDir + "/output"));
+        ASSERT_TRUE(StartCommand({TEXFILTER_BASH, "-c", kUnderEightDescriptors, TEXFILTER_EXE}));
     else
         ASSERT_TRUE(StartProgram(TEXFILTER_FAULTS_EXE, {std::string("TEXFILTER_FAULT=") + row.fault}));
     EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();

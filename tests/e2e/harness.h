@@ -1,176 +1,37 @@
-// End-to-end harness: runs the real program under a private X server and
-// looks at it the way a person would.
+// What the end-to-end tests add to the tests' library: the test pictures
+// the program is given, and the window's pixels in their colours. The
+// fixture that runs the program (ProgramTest), its log, the servers, the X
+// client and the grab are the library's (testing/).
 //
-//   class StartupTest : public ProgramTest {};   // Xvfb 1024x768x24 + run dir
-//
-//   TEST_F(StartupTest, Closes) {
-//       WriteRunFile("main.ini", "[main]\nwidth=640\n");
-//       WriteTestBmp(runDir, 64, 64, Checkerboard);
+//   TEST_F(StartupTest, ShowsThePicture) {
+//       ASSERT_TRUE(WriteTestBmp(runDir, 64, 64, Checkerboard));
 //       ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
-//       ASSERT_TRUE(WaitForLog("===System initialization finished\n"));
 //       Window window = FindWindow("OpenGL Test");
-//       WindowGeometry g = GetWindowGeometry(display, window);
-//       ScreenImage pixels; ASSERT_TRUE(WaitForSettledImage(display, window, &pixels));
-//       PressKey(display, window, XK_Up);
-//       PressKey(display, window, XK_F4, kAlt);          // or SendDeleteWindow
-//       EXPECT_EQ(WaitForProgramExit(), 0);              // -1: killed after the timeout
-//       ChosenFormat format; EXPECT_TRUE(ParseChosenFormat(ReadLog(), &format));
+//       ScreenGrab shown; ASSERT_TRUE(WaitForSettledScreen(display, window, &shown));
+//       EXPECT_EQ(ColourAt(shown, 0, 0), (Rgb{0, 0, 0}));
 //       EXPECT_TRUE(LinesMatch(SplitLines(ReadLog()), {"===System initialization started\n", ...}));
 //   }
-//
-// The program runs with its run directory as current directory, stdin from
-// /dev/null, stdout and stderr to a file beside the run directory (shown when
-// a wait fails), DISPLAY set to the test's server, plus the given variables.
-// Every wait polls with a timeout (WaitUntil, polling.h); nothing sleeps a
-// fixed long time.
 #ifndef TEXFILTER_TESTS_E2E_HARNESS_H
 #define TEXFILTER_TESTS_E2E_HARNESS_H
 
 // GoogleTest before Xlib, whose macros (None, Bool) would break its headers:
 // include this header before any X header.
-#include <gtest/gtest.h>
+#include "testing/program_test.h"
 
 #include "tools/bmp_writer.h"
-#include "tests/support/files.h"
-#include "tests/support/polling.h"
-#include "tests/support/xclient.h"
-#include "tests/support/xserver.h"
-
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
 
 #include <functional>
 #include <string>
-#include <sys/types.h>
-#include <vector>
-
-// --- Files: see files.h; and the test picture ------------------------------
 
 // Writes dir/name as a 24-bit bottom-up BMP (PictureBmp, bmp_writer.h);
 // pixel(x, y) gives the colour with y = 0 the top row. 1 on success.
 int WriteTestBmp(const std::string& dir, int width, int height, const std::function<Rgb(int x, int y)>& pixel,
                  const char* name = "texture.bmp");
 
-// --- The program's log -----------------------------------------------------
-
-// The log split after each line feed; a last piece without one is kept.
-std::vector<std::string> SplitLines(const std::string& text);
-// A printf-style pattern against one line: %d matches a signed integer,
-// %f a decimal number, %s any text (also empty); the rest must be equal.
-int LineMatches(const std::string& pattern, const std::string& line);
-// Each pattern against the line at the same place; a failure names the
-// first line that differs.
-testing::AssertionResult LinesMatch(const std::vector<std::string>& lines, const std::vector<std::string>& patterns);
-// 1 when text ends exactly with tail.
-int EndsWith(const std::string& text, const std::string& tail);
-
-// The numbers of "...choosed PFD=%d (bpp=%d zbuffer=%d stencil=%d)".
-struct ChosenFormat {
-    int number = 0, bpp = 0, zbuffer = 0, stencil = 0;
-};
-// Finds the line in the log; 1 when it is there and parses.
-int ParseChosenFormat(const std::string& log, ChosenFormat* format);
-
-// --- The process -------------------------------------------------------------
-
-struct ProgramProcess {
-    pid_t pid = 0;           // 0 once the process has been reaped
-    int exitCode = -1;       // set when it is reaped
-    std::string outputPath;  // the program's stdout and stderr
-};
-
-// Starts exe with cwd = runDir. env holds "NAME=value" entries set on top of
-// the test's own environment; "NAME" alone removes NAME. DISPLAY is set to
-// display unless display is null (then left as env says). 1 on success.
-int StartProcess(ProgramProcess* process, const char* exe, const std::string& runDir, const char* display,
-                 const std::vector<std::string>& env, const std::string& outputPath);
-// The same for a command line: argv[0] is the executable's path.
-int StartCommand(ProgramProcess* process, const std::vector<std::string>& argv, const std::string& runDir,
-                 const char* display, const std::vector<std::string>& env, const std::string& outputPath);
-// Waits for the exit and returns the exit code; -1 after a timeout (the
-// process is then killed) and 128 + signal for a process ended by a signal.
-int WaitForExit(ProgramProcess* process, int timeoutMs = kDefaultTimeoutMs);
-// Kills a process still running and reaps it.
-void KillProcess(ProgramProcess* process);
-// 1 while the process has not exited.
-int ProcessRunning(ProgramProcess* process);
-
-// Polls the file until it contains text; 1 when it does. Gives up early when
-// the process has exited and the text still is not there.
-int WaitForFileText(const std::string& path, const std::string& text, ProgramProcess* process,
-                    int timeoutMs = kDefaultTimeoutMs);
-
-// --- The X side --------------------------------------------------------------
-
-// Opening the test's connection, finding top-level windows, closing them,
-// XTest keys and NumLock: see xclient.h.
-
-// The window's inside (client) area: position relative to the root, size.
-struct WindowGeometry {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool viewable = false;
-};
-WindowGeometry GetWindowGeometry(Display* display, Window window);
-
-struct ScreenImage {
-    int width = 0, height = 0;
-    std::vector<Rgb> pixels;  // rows top to bottom
-    Rgb At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    bool operator==(const ScreenImage& o) const { return width == o.width && height == o.height && pixels == o.pixels; }
-};
-// The window's pixels as the screen shows them. 1 on success.
-int GrabWindow(Display* display, Window window, ScreenImage* image);
-// Grabs until two grabs in a row are equal (the picture has settled).
-int WaitForSettledImage(Display* display, Window window, ScreenImage* image, int timeoutMs = kDefaultTimeoutMs);
-
-// Modifiers held around a key press.
-enum KeyModifier { kShift = 1, kControl = 2, kAlt = 4 };
-
-// Gives the window the keyboard focus and waits until the server has it.
-void FocusWindow(Display* display, Window window);
-// Focuses the window, then presses and releases the key of this keysym
-// (its unshifted key) with the modifiers held. 1 when the keysym has a key.
-int PressKey(Display* display, Window window, KeySym key, unsigned modifiers = 0);
-
-// --- A fixture: one private Xvfb, a run directory, one program run ---------
-
-class ProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    // The test's X server, a 1024x768x24 Xvfb without a window manager; a
-    // fixture for another server gives its options, and its tests are
-    // skipped where the machine cannot have that server (StartTestServer).
-    virtual XServerOptions ServerOptions() const { return {}; }
-
-    // Writes a file into the run directory.
-    void WriteRunFile(const std::string& name, const std::string& contents);
-    std::string RunPath(const std::string& name) const { return runDir + "/" + name; }
-
-    // Starts exe (TEXFILTER_EXE or TEXFILTER_FAULTS_EXE) in the run
-    // directory on this test's server with the extra variables.
-    int StartProgram(const char* exe, const std::vector<std::string>& env = {});
-    // Waits for text in system.log.
-    int WaitForLog(const std::string& text, int timeoutMs = kDefaultTimeoutMs);
-    std::string ReadLog() const { return ReadTextFile(RunPath("system.log")); }
-    // The exit code, -1 after a timeout (the program is killed).
-    int WaitForProgramExit(int timeoutMs = kDefaultTimeoutMs);
-    // WaitForTopLevelWindow on this test's server.
-    Window FindWindow(const char* name, bool viewable = true, int timeoutMs = kDefaultTimeoutMs);
-    // What the program printed, the log and the windows: for failure messages.
-    std::string Diagnostics() const;
-    // Ends a box such as "Error" by pressing Return in it; 1 when it went.
-    int DismissBox(const char* caption);
-
-    XServer server;
-    std::string testDir;  // holds runDir and the program's output
-    std::string runDir;   // the program's current directory
-    Display* display = nullptr;
-    ProgramProcess program;
-};
-
 // A picture for texture.bmp: 8x8-pixel squares of two colours.
 Rgb Checkerboard(int x, int y);
+
+// A pixel of a grab as the test pictures give colours.
+Rgb ColourAt(const ScreenGrab& grab, int x, int y);
 
 #endif

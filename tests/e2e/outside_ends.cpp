@@ -1,6 +1,6 @@
 #include "tests/e2e/outside_ends.h"
 
-#include "tests/support/xclient.h"
+#include "testing/xclient.h"
 
 #include <csignal>
 

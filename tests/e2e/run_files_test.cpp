@@ -44,8 +44,8 @@ protected:
         WindowGeometry geometry = GetWindowGeometry(display, window);
         EXPECT_EQ(geometry.width, width);
         EXPECT_EQ(geometry.height, height);
-        ScreenImage frame;
-        EXPECT_TRUE(WaitForSettledImage(display, window, &frame));
+        ScreenGrab frame;
+        EXPECT_TRUE(WaitForSettledScreen(display, window, &frame));
         SendDeleteWindow(display, window);
         EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
     }
@@ -217,8 +217,11 @@ std::vector<std::string> LogBeforeTheExtensions(const std::string& runDir, const
 int StartUnderLimit(ProgramProcess* program, const std::string& limit, const std::string& runDir, const XServer& server,
                     const std::string& testDir)
 {
-    return StartCommand(program, {TEXFILTER_SH, "-c", "ulimit " + limit + " && exec \"$0\"", TEXFILTER_EXE}, runDir,
-                        server.name.c_str(), {}, testDir + "/output");
+    return Spawn({{TEXFILTER_SH, "-c", "ulimit " + limit + " && exec \"$0\"", TEXFILTER_EXE},
+                  runDir,
+                  {"DISPLAY=" + server.name},
+                  testDir + "/output"},
+                 program);
 }
 
 struct LimitCase {
@@ -264,8 +267,8 @@ TEST_F(FullscreenLimitTest, RunsOnInItsModeAndRestoresIt)
     Window window = FindWindow("OpenGL Test");
     ASSERT_NE(window, 0u) << Diagnostics();
     EXPECT_EQ(WaitForScreenSize("800x600"), "800x600");
-    ScreenImage frame;
-    EXPECT_TRUE(WaitForSettledImage(display, window, &frame));
+    ScreenGrab frame;
+    EXPECT_TRUE(WaitForSettledScreen(display, window, &frame));
     SendDeleteWindow(display, window);
     EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
     EXPECT_EQ(ScreenSize(), "1024x768");
@@ -357,11 +360,11 @@ TEST_P(PictureFileTest, LoadsOrRefusesWithABox)
 
     Window window = FindWindow("OpenGL Test");
     ASSERT_NE(window, 0u) << Diagnostics();
-    ScreenImage frame;
-    ASSERT_TRUE(WaitForSettledImage(display, window, &frame));
+    ScreenGrab frame;
+    ASSERT_TRUE(WaitForSettledScreen(display, window, &frame));
     // Untextured quads are plain white.
-    EXPECT_EQ(frame.At(kLeftQuadX, kLeftQuadY) == (Rgb{255, 255, 255}), c.boxText != nullptr)
-        << frame.At(kLeftQuadX, kLeftQuadY);
+    EXPECT_EQ(ColourAt(frame, kLeftQuadX, kLeftQuadY) == (Rgb{255, 255, 255}), c.boxText != nullptr)
+        << ColourAt(frame, kLeftQuadX, kLeftQuadY);
     SendDeleteWindow(display, window);
     EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
 }

@@ -276,8 +276,8 @@ TEST_F(StartupTest, RunsWithoutALogWhenSystemLogCannotBeCreated)
     ASSERT_TRUE(StartProgram(TEXFILTER_EXE));
     Window window = FindWindow("OpenGL Test");
     ASSERT_NE(window, 0u) << Diagnostics();
-    ScreenImage frame;
-    EXPECT_TRUE(WaitForSettledImage(display, window, &frame));
+    ScreenGrab frame;
+    EXPECT_TRUE(WaitForSettledScreen(display, window, &frame));
     SendDeleteWindow(display, window);
     EXPECT_EQ(WaitForProgramExit(), 0) << Diagnostics();
     struct stat info;

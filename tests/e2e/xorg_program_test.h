@@ -7,7 +7,7 @@
 
 #include "tests/e2e/harness.h"
 
-#include "tests/support/xorg_dummy.h"
+#include "testing/xorg_dummy.h"
 
 #include <string>
 

@@ -15,7 +15,7 @@ Rgb FourQuadrants(int x, int y)
 
 // The colour at the middle of each quarter of a facing quad: the picture's
 // top left must show at the quad's top left.
-void ExpectUpright(const ScreenImage& image, double centreX, const char* side)
+void ExpectUpright(const ScreenGrab& image, double centreX, const char* side)
 {
     ScreenRect quad = ProjectFacingQuad(View(), centreX);
     for (double u : {0.25, 0.75}) {
@@ -23,7 +23,7 @@ void ExpectUpright(const ScreenImage& image, double centreX, const char* side)
             int x = static_cast<int>(quad.left + u * (quad.right - quad.left));
             int y = static_cast<int>(quad.top + v * (quad.bottom - quad.top));
             Rgb expected = FourQuadrants(static_cast<int>(u * kPictureSide), static_cast<int>(v * kPictureSide));
-            EXPECT_EQ(image.At(x, y), expected) << side << " quad at (" << x << ", " << y << ")";
+            EXPECT_EQ(ColourAt(image, x, y), expected) << side << " quad at (" << x << ", " << y << ")";
         }
     }
 }
@@ -64,7 +64,7 @@ TEST_F(FirstFrame, TwoQuadsOnBlackWhereTheProjectionPutsThem)
             for (const PixelBox& box : boxes)
                 inside |= x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
             if (!inside) {
-                ASSERT_EQ(start.At(x, y), (Rgb{0, 0, 0})) << "(" << x << ", " << y << ")";
+                ASSERT_EQ(ColourAt(start, x, y), (Rgb{0, 0, 0})) << "(" << x << ", " << y << ")";
             }
         }
     }
@@ -81,7 +81,7 @@ TEST_F(FirstFrame, EveryFilterShowsThePictureUpright)
     for (int mode = 1; mode <= 3; ++mode) {
         Press(XK_1);
         Press(XK_2);
-        ScreenImage now;
+        ScreenGrab now;
         ASSERT_TRUE(WaitForKeysHandled(&now)) << "mode " << mode << Diagnostics();
         ExpectUpright(now, kLeftQuad, "left");
         ExpectUpright(now, kRightQuad, "right");

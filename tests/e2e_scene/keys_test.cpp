@@ -13,7 +13,7 @@ enum Edge { kTop, kBottom, kLeft, kRight };
 const double edgeCorners[4][4] = {{-1, 1, 1, 1}, {-1, -1, 1, -1}, {-1, 1, -1, -1}, {1, 1, 1, -1}};
 
 // The lit pixels along the outermost row or column of each quad on one edge.
-int MeasureEdge(const ScreenImage& image, int quad, Edge edge)
+int MeasureEdge(const ScreenGrab& image, int quad, Edge edge)
 {
     int x0 = quad == 0 ? 0 : image.width / 2;
     int x1 = quad == 0 ? image.width / 2 - 1 : image.width - 1;
@@ -64,7 +64,7 @@ TEST_P(Turning, MovesOneEdgeAwayAndTheOtherNearer)
     View view;
     view.angleX = turn.angleX;
     view.angleY = turn.angleY;
-    auto turned = [&](const ScreenImage& image) {
+    auto turned = [&](const ScreenGrab& image) {
         for (int quad = 0; quad < 2; ++quad)
             for (Edge edge : {turn.away, turn.nearer})
                 if (std::fabs(MeasureEdge(image, quad, edge) - ProjectEdge(view, quad, edge)) > 2.0)
@@ -72,7 +72,7 @@ TEST_P(Turning, MovesOneEdgeAwayAndTheOtherNearer)
         return true;
     };
     Press(turn.key, 30);
-    ScreenImage now;
+    ScreenGrab now;
     bool done = WaitFor(turned, &now);
     for (int quad = 0; quad < 2; ++quad) {
         int away = MeasureEdge(now, quad, turn.away);
@@ -98,7 +98,7 @@ TEST_F(Keys, KeypadPlusAndMinusStopAtTheirLimits)
     const float nearest = -2.5f;
     const float farthest = -20.0f;
 
-    ScreenImage nearestView, oneBack;
+    ScreenGrab nearestView, oneBack;
     Press(XK_KP_Add, 26);
     ASSERT_TRUE(WaitForQuadHeight(nearest, &nearestView)) << Diagnostics();
     Press(XK_KP_Subtract);
@@ -110,7 +110,7 @@ TEST_F(Keys, KeypadPlusAndMinusStopAtTheirLimits)
     Press(XK_KP_Subtract);
     EXPECT_TRUE(WaitForImage(oneBack)) << "200 presses of keypad plus went beyond 26" << Diagnostics();
 
-    ScreenImage farthestView, stepsBack;
+    ScreenGrab farthestView, stepsBack;
     Press(XK_KP_Subtract, 200);
     ASSERT_TRUE(WaitForQuadHeight(farthest, &farthestView)) << Diagnostics();
     Press(XK_KP_Add, 50);
@@ -123,16 +123,16 @@ TEST_F(Keys, KeypadPlusAndMinusStopAtTheirLimits)
 
 // Every pixel of a quad's inside, well away from its edges.
 template <typename Test>
-int CountInside(const ScreenImage& image, const ScreenRect& quad, Test test)
+int CountInside(const ScreenGrab& image, const ScreenRect& quad, Test test)
 {
     int count = 0;
     for (int y = static_cast<int>(quad.top) + 2; y < static_cast<int>(quad.bottom) - 2; ++y)
         for (int x = static_cast<int>(quad.left) + 2; x < static_cast<int>(quad.right) - 2; ++x)
-            count += test(image.At(x, y)) ? 1 : 0;
+            count += test(ColourAt(image, x, y)) ? 1 : 0;
     return count;
 }
 
-int CountAll(const ScreenImage& image, const ScreenRect& quad)
+int CountAll(const ScreenGrab& image, const ScreenRect& quad)
 {
     return CountInside(image, quad, [](const Rgb&) { return true; });
 }
@@ -157,7 +157,7 @@ bool Grey(const Rgb& c)
     return c.r >= 64 && c.r <= 192 && c.g == c.r && c.b == c.r;
 }
 
-bool SameSide(const ScreenImage& a, const ScreenImage& b, bool left)
+bool SameSide(const ScreenGrab& a, const ScreenGrab& b, bool left)
 {
     int x0 = left ? 0 : a.width / 2;
     int x1 = left ? a.width / 2 : a.width;
@@ -178,7 +178,7 @@ TEST_F(Keys, OneAndTwoChangeTheFilterOfOneSideOnly)
     far.distance = -20.0f;
     ScreenRect quads[2] = {ProjectFacingQuad(far, kLeftQuad), ProjectFacingQuad(far, kRightQuad)};
 
-    ScreenImage nearestBoth;
+    ScreenGrab nearestBoth;
     Press(XK_KP_Subtract, 150);
     ASSERT_TRUE(WaitForQuadHeight(far.distance, &nearestBoth)) << Diagnostics();
     for (const ScreenRect& quad : quads) {
@@ -187,13 +187,13 @@ TEST_F(Keys, OneAndTwoChangeTheFilterOfOneSideOnly)
         EXPECT_GT(CountInside(nearestBoth, quad, White), CountAll(nearestBoth, quad) / 5);
     }
 
-    ScreenImage rightTrilinear;
+    ScreenGrab rightTrilinear;
     Press(XK_2, 2);
     ASSERT_TRUE(WaitForChange(nearestBoth, &rightTrilinear)) << Diagnostics();
     EXPECT_TRUE(SameSide(rightTrilinear, nearestBoth, true)) << "2 changed the left quad";
     EXPECT_EQ(CountInside(rightTrilinear, quads[1], Grey), CountAll(rightTrilinear, quads[1]));
 
-    ScreenImage bothTrilinear;
+    ScreenGrab bothTrilinear;
     Press(XK_1, 2);
     ASSERT_TRUE(WaitForChange(rightTrilinear, &bothTrilinear)) << Diagnostics();
     EXPECT_TRUE(SameSide(bothTrilinear, rightTrilinear, false)) << "1 changed the right quad";
@@ -212,7 +212,7 @@ Rgb VerticalStripes(int x, int)
 
 // How far the middle of one row of a quad is from an even grey, on average:
 // 127 for sharp black and white, 0 for a blur.
-int RowContrast(const ScreenImage& image, int quad, double fromTop)
+int RowContrast(const ScreenGrab& image, int quad, double fromTop)
 {
     int x0 = quad == 0 ? 0 : image.width / 2;
     int x1 = quad == 0 ? image.width / 2 - 1 : image.width - 1;
@@ -220,14 +220,14 @@ int RowContrast(const ScreenImage& image, int quad, double fromTop)
     int y = box.top + static_cast<int>(fromTop * (box.bottom - box.top));
     int first = x1, last = x0;
     for (int x = x0; x <= x1; ++x) {
-        if (image.At(x, y) != Rgb{0, 0, 0}) {
+        if (ColourAt(image, x, y) != Rgb{0, 0, 0}) {
             first = std::min(first, x);
             last = std::max(last, x);
         }
     }
     int sum = 0, count = 0;
     for (int x = first + (last - first) / 5; x <= last - (last - first) / 5; ++x) {
-        sum += std::abs(image.At(x, y).r - 128);
+        sum += std::abs(ColourAt(image, x, y).r - 128);
         ++count;
     }
     return count ? sum / count : 0;
@@ -246,9 +246,9 @@ TEST_F(Keys, AnisotropicStaysSharpWhereTrilinearBlurs)
     Press(XK_1, 2);
     Press(XK_2, 3);
     Press(XK_Up, 74);
-    ScreenImage now;
+    ScreenGrab now;
     ASSERT_TRUE(WaitFor(
-        [&](const ScreenImage& image) {
+        [&](const ScreenGrab& image) {
             PixelBox box = LitBox(image, 0, image.width / 2 - 1);
             double top = ProjectQuadPoint(view, kLeftQuad, -1, 1).y;
             double bottom = ProjectQuadPoint(view, kLeftQuad, -1, -1).y;
@@ -280,7 +280,7 @@ protected:
         ASSERT_TRUE(WaitForImage(start)) << "1 does not cycle through four modes" << Diagnostics();
     }
 
-    ScreenImage leftBilinear;
+    ScreenGrab leftBilinear;
 };
 
 TEST_F(KnownViews, ShiftOrControlMakeNoDifference)
@@ -290,7 +290,7 @@ TEST_F(KnownViews, ShiftOrControlMakeNoDifference)
     Press(XK_1, 3);
     ASSERT_TRUE(WaitForImage(start)) << Diagnostics();
 
-    ScreenImage turned;
+    ScreenGrab turned;
     Press(XK_Left);
     ASSERT_TRUE(WaitForChange(start, &turned)) << Diagnostics();
     Press(XK_Right);
@@ -326,7 +326,7 @@ TEST_F(KnownViews, OtherKeysDoNothing)
         Press(k.key, 1, k.modifiers);
     for (KeySym letter = XK_a; letter <= XK_z; ++letter)
         Press(letter);
-    ScreenImage now;
+    ScreenGrab now;
     ASSERT_TRUE(WaitForKeysHandled(&now)) << Diagnostics();
     EXPECT_TRUE(now == start) << "a key that should do nothing changed the view";
     EXPECT_TRUE(ProcessRunning(&program));

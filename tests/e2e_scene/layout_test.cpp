@@ -42,13 +42,13 @@ TEST_P(LayoutTest, NumberRowKeysOneAndTwoStepTheFilters)
     ASSERT_TRUE(StartProgram(TEXFILTER_EXE) && WaitForMainWindow()) << Diagnostics();
     SwitchLayoutIf(GetParam().whileRunning);
 
-    ScreenImage leftStepped;
+    ScreenGrab leftStepped;
     PressNamed("AE01", 1);
     ASSERT_TRUE(WaitForChange(start, &leftStepped)) << "key 1 did nothing" << Diagnostics();
     PressNamed("AE01", 3, true);
     ASSERT_TRUE(WaitForImage(start)) << "Shift changed key 1" << Diagnostics();
 
-    ScreenImage rightStepped;
+    ScreenGrab rightStepped;
     ASSERT_TRUE(SetCapsLock(display, true));
     PressNamed("AE02", 1);
     ASSERT_TRUE(WaitForChange(start, &rightStepped)) << "key 2 did nothing" << Diagnostics();

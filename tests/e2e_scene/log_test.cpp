@@ -1,6 +1,6 @@
 // What the scene's set-up writes to system.log, checked against what the
 // driver itself reports, and the run without anisotropic filtering.
-#include "tests/support/child.h"
+#include "testing/child.h"
 #include "tests/e2e_scene/scene_view.h"
 
 #include <GL/gl.h>
@@ -133,7 +133,7 @@ TEST_F(SceneLog, WithoutAnisotropyTheUserIsToldAndThreeFiltersCycle)
     ASSERT_FALSE(lines.empty());
     EXPECT_FALSE(HasWord(lines[1].substr(0, lines[1].size() - 1), "GL_EXT_texture_filter_anisotropic")) << lines[1];
 
-    ScreenImage bilinear;
+    ScreenGrab bilinear;
     Press(XK_1);
     ASSERT_TRUE(WaitForChange(start, &bilinear)) << Diagnostics();
     Press(XK_1, 2);

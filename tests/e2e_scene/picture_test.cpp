@@ -50,15 +50,15 @@ TEST_P(UnloadablePicture, ShowsTheErrorBoxAndDrawsWhiteQuads)
         ScreenRect quad = ProjectFacingQuad(View(), centre);
         for (int y = static_cast<int>(quad.top) + 1; y < static_cast<int>(quad.bottom); ++y)
             for (int x = static_cast<int>(quad.left) + 1; x < static_cast<int>(quad.right); ++x)
-                ASSERT_EQ(start.At(x, y), (Rgb{255, 255, 255})) << "(" << x << ", " << y << ")";
+                ASSERT_EQ(ColourAt(start, x, y), (Rgb{255, 255, 255})) << "(" << x << ", " << y << ")";
     }
-    EXPECT_EQ(start.At(kClientWidth / 2, kClientHeight / 2), (Rgb{0, 0, 0}));
-    EXPECT_EQ(start.At(2, 2), (Rgb{0, 0, 0}));
+    EXPECT_EQ(ColourAt(start, kClientWidth / 2, kClientHeight / 2), (Rgb{0, 0, 0}));
+    EXPECT_EQ(ColourAt(start, 2, 2), (Rgb{0, 0, 0}));
 
     // The filter keys still step the modes, with nothing to show for it.
     Press(XK_1);
     Press(XK_2, 3);
-    ScreenImage now;
+    ScreenGrab now;
     ASSERT_TRUE(WaitForKeysHandled(&now)) << Diagnostics();
     EXPECT_TRUE(now == start);
 }
@@ -94,14 +94,14 @@ class OddSizedPicture : public SceneTest, public testing::WithParamInterface<Odd
 protected:
     // The middle of every block on a quad: each must be the block's colour,
     // within tolerance for the filters that blend.
-    void ExpectBlocks(const ScreenImage& image, double centre, int tolerance, const char* what)
+    void ExpectBlocks(const ScreenGrab& image, double centre, int tolerance, const char* what)
     {
         ScreenRect quad = ProjectFacingQuad(View(), centre);
         for (int row = 0; row < kBlocksDown; ++row) {
             for (int column = 0; column < kBlocksAcross; ++column) {
                 int x = static_cast<int>(quad.left + (column + 0.5) / kBlocksAcross * (quad.right - quad.left));
                 int y = static_cast<int>(quad.top + (row + 0.5) / kBlocksDown * (quad.bottom - quad.top));
-                Rgb seen = image.At(x, y);
+                Rgb seen = ColourAt(image, x, y);
                 Rgb expected = BlockColour(column, row);
                 bool close = std::abs(seen.r - expected.r) <= tolerance && std::abs(seen.g - expected.g) <= tolerance &&
                              std::abs(seen.b - expected.b) <= tolerance;
@@ -126,7 +126,7 @@ TEST_P(OddSizedPicture, IsDrawnWithoutGarbage)
     // same rows.
     Press(XK_1, 2);
     Press(XK_2, 3);
-    ScreenImage mipmapped;
+    ScreenGrab mipmapped;
     ASSERT_TRUE(WaitForKeysHandled(&mipmapped)) << Diagnostics();
     ExpectBlocks(mipmapped, kLeftQuad, 8, "trilinear, left");
     ExpectBlocks(mipmapped, kRightQuad, 8, "anisotropic, right");
@@ -143,8 +143,8 @@ using SamplePicture = SceneTest;
 
 TEST_F(SamplePicture, TheProgramOpensOnItUpright)
 {
-    const std::string command = std::string(TEXFILTER_MAKE_SAMPLE_EXE) + " '" + RunPath("texture.bmp") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string printed;
+    ASSERT_EQ(RunCommand({{TEXFILTER_MAKE_SAMPLE_EXE, RunPath("texture.bmp")}}, &printed), 0) << printed;
     ASSERT_TRUE(StartProgram(TEXFILTER_EXE)) << Diagnostics();
     ASSERT_TRUE(WaitForMainWindow()) << Diagnostics();
     EXPECT_EQ(FindTopLevelWindow(display, "Error"), 0u);
@@ -165,7 +165,7 @@ TEST_F(SamplePicture, TheProgramOpensOnItUpright)
         for (const auto& area : areas) {
             int x = static_cast<int>(quad.left + (area.x + 0.5) / side * (quad.right - quad.left));
             int y = static_cast<int>(quad.top + (area.y + 0.5) / side * (quad.bottom - quad.top));
-            EXPECT_EQ(start.At(x, y), area.colour) << area.name << " at (" << x << ", " << y << ")";
+            EXPECT_EQ(ColourAt(start, x, y), area.colour) << area.name << " at (" << x << ", " << y << ")";
         }
     }
 }

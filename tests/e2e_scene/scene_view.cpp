@@ -46,30 +46,30 @@ bool IsLit(const Rgb& c)
     return c.r + c.g + c.b > 3 * 40;
 }
 
-int LitInRow(const ScreenImage& image, int y, int x0, int x1)
+int LitInRow(const ScreenGrab& image, int y, int x0, int x1)
 {
     int count = 0;
     for (int x = x0; x <= x1; ++x)
-        count += IsLit(image.At(x, y));
+        count += IsLit(ColourAt(image, x, y));
     return count;
 }
 
-int LitInColumn(const ScreenImage& image, int x, int y0, int y1)
+int LitInColumn(const ScreenGrab& image, int x, int y0, int y1)
 {
     int count = 0;
     for (int y = y0; y <= y1; ++y)
-        count += IsLit(image.At(x, y));
+        count += IsLit(ColourAt(image, x, y));
     return count;
 }
 
-PixelBox LitBox(const ScreenImage& image, int x0, int x1)
+PixelBox LitBox(const ScreenGrab& image, int x0, int x1)
 {
     PixelBox box;
     box.left = image.width;
     box.top = image.height;
     for (int y = 0; y < image.height; ++y) {
         for (int x = x0; x <= x1; ++x) {
-            if (!IsLit(image.At(x, y)))
+            if (!IsLit(ColourAt(image, x, y)))
                 continue;
             box.left = std::min(box.left, x);
             box.right = std::max(box.right, x);
@@ -120,7 +120,7 @@ int SceneTest::WaitForMainWindow()
     if (!WaitForLog("===System initialization finished\n"))
         return 0;
     window = FindWindow("OpenGL Test");
-    return window && WaitForSettledImage(display, window, &start);
+    return window && WaitForSettledScreen(display, window, &start);
 }
 
 void SceneTest::Press(KeySym key, int times, unsigned modifiers)
@@ -131,47 +131,47 @@ void SceneTest::Press(KeySym key, int times, unsigned modifiers)
 
 // Polls the window until a grab passes the test.
 static int WaitForGrab(Display* display, Window window, int timeoutMs,
-                       const std::function<bool(const ScreenImage&)>& done)
+                       const std::function<bool(const ScreenGrab&)>& done)
 {
     return WaitUntil(
         [&] {
-            ScreenImage now;
-            return GrabWindow(display, window, &now) && done(now);
+            ScreenGrab now;
+            return GrabScreen(display, window, &now) && done(now);
         },
         timeoutMs);
 }
 
-int SceneTest::WaitForChange(const ScreenImage& before, ScreenImage* after)
+int SceneTest::WaitForChange(const ScreenGrab& before, ScreenGrab* after)
 {
-    return WaitForGrab(display, window, kDefaultTimeoutMs, [&](const ScreenImage& now) { return !(now == before); }) &&
-           WaitForSettledImage(display, window, after);
+    return WaitForGrab(display, window, kDefaultTimeoutMs, [&](const ScreenGrab& now) { return !(now == before); }) &&
+           WaitForSettledScreen(display, window, after);
 }
 
-int SceneTest::WaitForImage(const ScreenImage& expected)
+int SceneTest::WaitForImage(const ScreenGrab& expected)
 {
-    return WaitForGrab(display, window, 5000, [&](const ScreenImage& now) { return now == expected; });
+    return WaitForGrab(display, window, 5000, [&](const ScreenGrab& now) { return now == expected; });
 }
 
-int SceneTest::WaitFor(const std::function<bool(const ScreenImage&)>& done, ScreenImage* now)
+int SceneTest::WaitFor(const std::function<bool(const ScreenGrab&)>& done, ScreenGrab* now)
 {
-    return WaitForGrab(display, window, kDefaultTimeoutMs, done) && WaitForSettledImage(display, window, now) &&
+    return WaitForGrab(display, window, kDefaultTimeoutMs, done) && WaitForSettledScreen(display, window, now) &&
            done(*now);
 }
 
-int SceneTest::WaitForQuadHeight(float distance, ScreenImage* now)
+int SceneTest::WaitForQuadHeight(float distance, ScreenGrab* now)
 {
     View view;
     view.distance = distance;
     ScreenRect quad = ProjectFacingQuad(view, kLeftQuad);
     return WaitFor(
-        [&](const ScreenImage& image) {
+        [&](const ScreenGrab& image) {
             PixelBox box = LitBox(image, 0, image.width / 2 - 1);
             return std::fabs(box.bottom - box.top + 1 - (quad.bottom - quad.top)) <= 1.0;
         },
         now);
 }
 
-int SceneTest::WaitForKeysHandled(ScreenImage* now)
+int SceneTest::WaitForKeysHandled(ScreenGrab* now)
 {
     const float start = View().distance;
     Press(XK_KP_Subtract);

@@ -39,15 +39,15 @@ ScreenRect ProjectFacingQuad(const View& view, double centreX);
 // A pixel of a quad rather than of the black background.
 bool IsLit(const Rgb& c);
 // Lit pixels in one row from x0 to x1 (inclusive), or one column.
-int LitInRow(const ScreenImage& image, int y, int x0, int x1);
-int LitInColumn(const ScreenImage& image, int x, int y0, int y1);
+int LitInRow(const ScreenGrab& image, int y, int x0, int x1);
+int LitInColumn(const ScreenGrab& image, int x, int y0, int y1);
 
 // The smallest box around the lit pixels in columns x0 to x1; empty (right
 // < left) when there are none.
 struct PixelBox {
     int left = 0, top = 0, right = -1, bottom = -1;
 };
-PixelBox LitBox(const ScreenImage& image, int x0, int x1);
+PixelBox LitBox(const ScreenGrab& image, int x0, int x1);
 
 // The distance after steps of 0.1 (negative: farther), each rounded to
 // single precision as the program stores it, with no limit applied.
@@ -77,25 +77,25 @@ protected:
     void Press(KeySym key, int times = 1, unsigned modifiers = 0);
     // Waits until the window shows something other than before and has
     // settled. 1 on success.
-    int WaitForChange(const ScreenImage& before, ScreenImage* after);
+    int WaitForChange(const ScreenGrab& before, ScreenGrab* after);
     // Waits until the window shows exactly expected. Keys that change the
     // view followed by one that brings back a known picture prove that the
     // program has handled all of them.
-    int WaitForImage(const ScreenImage& expected);
+    int WaitForImage(const ScreenGrab& expected);
     // Waits until the window passes the test and has settled, still passing.
-    int WaitFor(const std::function<bool(const ScreenImage&)>& done, ScreenImage* now);
+    int WaitFor(const std::function<bool(const ScreenGrab&)>& done, ScreenGrab* now);
     // Waits until the left quad, facing the viewer, is as tall as the
     // projection makes it at this distance, and the picture has settled: a
     // change of size that shows keys pressed before it were handled, also
     // those whose effect cannot be seen.
-    int WaitForQuadHeight(float distance, ScreenImage* now);
+    int WaitForQuadHeight(float distance, ScreenGrab* now);
     // At the starting distance: one step farther and back again, so that the
     // window shows that every key pressed before has been handled. *now is
     // the view then, at the starting distance.
-    int WaitForKeysHandled(ScreenImage* now);
+    int WaitForKeysHandled(ScreenGrab* now);
 
     Window window = 0;
-    ScreenImage start;
+    ScreenGrab start;
 };
 
 #endif

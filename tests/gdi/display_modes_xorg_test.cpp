@@ -4,11 +4,13 @@
 // it exits, or is killed, can be seen from outside.
 #include <gtest/gtest.h>
 
-#include "tests/support/polling.h"
+#include "testing/polling.h"
 #include "platform/win32.h"
-#include "tests/support/processes.h"
-#include "tests/support/xorg_dummy.h"
-#include "tests/support/xserver.h"
+#include "testing/child.h"
+#include "testing/processes.h"
+#include "testing/xclient.h"
+#include "testing/xorg_dummy.h"
+#include "testing/xserver.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -51,11 +53,8 @@ bool ShownSize(const char* name, Size* mode, Size* root)
     if (output)
         XRRFreeOutputInfo(output);
     XRRFreeScreenResources(resources);
-    Window unused;
-    int x, y;
-    unsigned width = 0, height = 0, border, depth;
-    XGetGeometry(display, rootWindow, &unused, &x, &y, &width, &height, &border, &depth);
-    *root = {static_cast<int>(width), static_cast<int>(height)};
+    WindowGeometry shown = GetWindowGeometry(display, rootWindow);
+    *root = {shown.width, shown.height};
     XCloseDisplay(display);
     return ok;
 }
@@ -162,14 +161,16 @@ protected:
     // Runs `body` in a child on this server; its exit status.
     int RunChild(void (*body)())
     {
-        std::fflush(nullptr);
-        pid_t pid = fork();
-        if (pid == 0) {
-            setenv("DISPLAY", server.name.c_str(), 1);
-            body();
-            _exit(0);
-        }
-        return WaitForStatus(pid);
+        PieceInChild child;
+        if (!StartInChild(
+                [&](std::string*) {
+                    setenv("DISPLAY", server.name.c_str(), 1);
+                    body();
+                    return 0;
+                },
+                &child))
+            return -1;
+        return EndOfChild(&child).exitCode;
     }
 
     // Runs `body` in a child on this server, in a process group of its own as

@@ -3,7 +3,7 @@
 
 #include "tests/gdi/xvfb_environment.h"
 
-#include "tests/support/xserver.h"
+#include "testing/xserver.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/package/server_without_glx.h"
 #include "platform/dib/dib.h"
-#include "tools/run_tool.h"
+#include "testing/spawn.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -22,8 +22,11 @@ protected:
     // this test's server or with DISPLAY as env says.
     int StartRun(const std::vector<std::string>& env = {}, bool onTheServer = true)
     {
-        return StartCommand(&program, {TEXFILTER_SH, runDemo, TEXFILTER_BUILD_DIR, runDir}, testDir,
-                            onTheServer ? server.name.c_str() : nullptr, env, testDir + "/output");
+        std::vector<std::string> environment = env;
+        if (onTheServer)
+            environment.insert(environment.begin(), "DISPLAY=" + server.name);
+        return Spawn({{TEXFILTER_SH, runDemo, TEXFILTER_BUILD_DIR, runDir}, testDir, environment, testDir + "/output"},
+                     &program);
     }
     std::string Output() const { return ReadTextFile(testDir + "/output"); }
     void CloseTheWindow()
@@ -86,8 +89,9 @@ TEST_F(FirstRunTest, RefusesWithoutADisplayBeforeAnythingRuns)
     }
     // `make run` itself says so before it builds: were it to go on, the
     // build's make would be `false` and fail without the words.
-    ASSERT_TRUE(StartCommand(&program, {TEXFILTER_MAKE, "-C", TEXFILTER_SOURCE_DIR, "MAKE=false", "run"}, testDir,
-                             nullptr, {"DISPLAY"}, testDir + "/output"));
+    ASSERT_TRUE(Spawn(
+        {{TEXFILTER_MAKE, "-C", TEXFILTER_SOURCE_DIR, "MAKE=false", "run"}, testDir, {"DISPLAY"}, testDir + "/output"},
+        &program));
     EXPECT_NE(WaitForProgramExit(), 0);
     EXPECT_NE(Output().find("make run: DISPLAY is not set"), std::string::npos) << Output();
 }
@@ -139,7 +143,7 @@ TEST(StartChecksTest, EachFailedStepIsToldWithWhatToDo)
         ASSERT_TRUE(WriteTextFile(log, std::string("===System initialization started\nSystem Init:\n") + row.step +
                                            "\n===FAILED\nCleaning up & exit\n...deleting OGLRC\n"));
         std::string output;
-        EXPECT_EQ(RunTool({TEXFILTER_SH, "-c", check, log}, dir, ":0", &output), 1);
+        EXPECT_EQ(RunCommand({{TEXFILTER_SH, "-c", check, log}, dir, {"DISPLAY=:0"}}, &output), 1);
         EXPECT_EQ(output.find("who: texfilter did not start: it failed at \"" + std::string(row.step) + "\" (" + log +
                               ").\n" + row.meaning),
                   0u)
@@ -150,7 +154,7 @@ TEST(StartChecksTest, EachFailedStepIsToldWithWhatToDo)
     for (const char* log : {"===System initialization started\n===System initialization finished\n", ""}) {
         ASSERT_TRUE(*log ? WriteTextFile(dir + "/system.log", log) : unlink((dir + "/system.log").c_str()) == 0);
         std::string output;
-        EXPECT_EQ(RunTool({TEXFILTER_SH, "-c", check, dir + "/system.log"}, dir, ":0", &output), 0);
+        EXPECT_EQ(RunCommand({{TEXFILTER_SH, "-c", check, dir + "/system.log"}, dir, {"DISPLAY=:0"}}, &output), 0);
         EXPECT_EQ(output, "");
     }
     RemoveTree(dir);

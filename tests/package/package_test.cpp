@@ -6,7 +6,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/package/server_without_glx.h"
 #include "platform/dib/dib.h"
-#include "tools/run_tool.h"
+#include "testing/spawn.h"
 
 #include <algorithm>
 #include <csignal>
@@ -27,7 +27,7 @@ std::string root;  // the package unpacked
 std::string RunInPackageDir(const std::vector<std::string>& argv, int* status)
 {
     std::string output;
-    *status = RunTool(argv, packageDir, "", &output);
+    *status = RunCommand({argv, packageDir}, &output);
     return output;
 }
 
@@ -65,7 +65,7 @@ protected:
     int StartLauncher(const std::vector<std::string>& env,
                       const std::string& launcher = root + "/usr/bin/texfilter-launch")
     {
-        return StartProcess(&program, launcher.c_str(), runDir, server.name.c_str(), env, testDir + "/output");
+        return StartProgram(launcher.c_str(), env);
     }
     std::string Output() const { return ReadTextFile(testDir + "/output"); }
     // Waits for the program's window in the folder, closes it as a person
@@ -232,8 +232,7 @@ TEST_F(PackageTest, LauncherRefusesWithoutADisplay)
 {
     for (const std::vector<std::string>& env : std::vector<std::vector<std::string>>{
              {"DISPLAY", "XDG_DATA_HOME=" + testDir + "/data"}, {"DISPLAY=", "XDG_DATA_HOME=" + testDir + "/data"}}) {
-        ASSERT_TRUE(StartProcess(&program, (root + "/usr/bin/texfilter-launch").c_str(), runDir, nullptr, env,
-                                 testDir + "/output"));
+        ASSERT_TRUE(Spawn({{root + "/usr/bin/texfilter-launch"}, runDir, env, testDir + "/output"}, &program));
         EXPECT_EQ(WaitForProgramExit(), 1);
         EXPECT_NE(Output().find("texfilter-launch: DISPLAY is not set"), std::string::npos) << Output();
         EXPECT_FALSE(FileExists(testDir + "/data")) << "nothing is made before the display is known";
@@ -305,13 +304,14 @@ TEST_F(PackageTest, AnotherDataDirectoryIsFoundByTheLauncherAndTheManPage)
     const std::string prefix = testDir + "/prefix dir";
     const char maintainer[] = "Test Builder <builder@test.example>";
     std::string output;
-    ASSERT_EQ(RunTool({TEXFILTER_CMAKE, "-S", TEXFILTER_SOURCE_DIR, "-B", build, "-DTEXFILTER_TESTS=OFF",
-                       "-DCMAKE_INSTALL_DATADIR=share/games", std::string("-DTEXFILTER_MAINTAINER=") + maintainer},
-                      testDir, "", &output),
+    ASSERT_EQ(RunCommand({{TEXFILTER_CMAKE, "-S", TEXFILTER_SOURCE_DIR, "-B", build, "-DTEXFILTER_TESTS=OFF",
+                           "-DCMAKE_INSTALL_DATADIR=share/games", std::string("-DTEXFILTER_MAINTAINER=") + maintainer},
+                          testDir},
+                         &output),
               0)
         << output;
-    ASSERT_EQ(RunTool({TEXFILTER_CMAKE, "--build", build, "-j", "2"}, testDir, "", &output), 0) << output;
-    ASSERT_EQ(RunTool({TEXFILTER_CMAKE, "--install", build, "--prefix", prefix, "--strip"}, testDir, "", &output), 0)
+    ASSERT_EQ(RunCommand({{TEXFILTER_CMAKE, "--build", build, "-j", "2"}, testDir}, &output), 0) << output;
+    ASSERT_EQ(RunCommand({{TEXFILTER_CMAKE, "--install", build, "--prefix", prefix, "--strip"}, testDir}, &output), 0)
         << output;
     for (const char* file : {"/share/games/texfilter/main.ini", "/share/games/texfilter/texture.bmp",
                              "/share/applications/texfilter.desktop", "/share/doc/texfilter/copyright"})
@@ -334,9 +334,10 @@ TEST_F(PackageTest, AnotherDataDirectoryIsFoundByTheLauncherAndTheManPage)
     EXPECT_EQ(status, 0) << left;
     EXPECT_EQ(left, "");
 
-    ASSERT_EQ(RunTool({TEXFILTER_CPACK, "-G", "DEB", "--config", build + "/CPackConfig.cmake", "-B", build}, testDir,
-                      "", &output),
-              0)
+    ASSERT_EQ(
+        RunCommand({{TEXFILTER_CPACK, "-G", "DEB", "--config", build + "/CPackConfig.cmake", "-B", build}, testDir},
+                   &output),
+        0)
         << output;
     std::string control = Shell("dpkg-deb -f '" + build + "'/texfilter_*.deb Maintainer", &status);
     EXPECT_EQ(control, std::string(maintainer) + "\n");

@@ -3,7 +3,7 @@
 #ifndef TEXFILTER_TESTS_PACKAGE_SERVER_WITHOUT_GLX_H
 #define TEXFILTER_TESTS_PACKAGE_SERVER_WITHOUT_GLX_H
 
-#include "tests/support/xserver.h"
+#include "testing/xserver.h"
 
 inline XServerOptions ServerWithoutGlx()
 {

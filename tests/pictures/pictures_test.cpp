@@ -8,7 +8,7 @@
 #include "tools/errors_page.h"
 #include "tools/png_file.h"
 #include "tools/reference_report.h"
-#include "tools/run_tool.h"
+#include "testing/spawn.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -46,7 +46,7 @@ protected:
         run = dir + "/run";
         ASSERT_EQ(mkdir(run.c_str(), 0755), 0);
         ASSERT_TRUE(WriteTextFile(run + "/main.ini", ReadTextFile(TEXFILTER_DEMO_DIR "/main.ini")));
-        ASSERT_EQ(RunTool({TEXFILTER_MAKE_SAMPLE_EXE, "texture.bmp"}, run, "", &output), 0) << output;
+        ASSERT_EQ(RunCommand({{TEXFILTER_MAKE_SAMPLE_EXE, "texture.bmp"}, run}, &output), 0) << output;
     }
     void TearDown() override
     {
@@ -65,8 +65,10 @@ protected:
             mkdir((dir + "/frames").c_str(), 0755);
             argv.insert(argv.end(), {"--save", dir + "/frames"});
         }
+        std::vector<std::string> environment = env;
+        environment.push_back("DISPLAY=" + server.name);
         std::vector<ReferenceReport> reports;
-        EXPECT_EQ(RunTool(argv, run, server.name, &output, env), 0) << output;
+        EXPECT_EQ(RunCommand({argv, run, environment}, &output), 0) << output;
         EXPECT_TRUE(ParseReferenceReports(output, &reports)) << output;
         return reports;
     }
@@ -133,8 +135,8 @@ TEST_F(PicturesTest, WritesEveryPictureShowingWhatItsNameSaysTheSameEachTime)
     // DISPLAY names a server, and the run still starts its own: it presses
     // keys, which no one's desktop should get.
     std::string out = dir + "/pictures", again = dir + "/again";
-    ASSERT_EQ(RunTool({TEXFILTER_PICTURES_EXE, out}, dir, server.name, &output), 0) << output;
-    ASSERT_EQ(RunTool({TEXFILTER_PICTURES_EXE, again}, dir, server.name, &output), 0) << output;
+    ASSERT_EQ(RunCommand({{TEXFILTER_PICTURES_EXE, out}, dir, {"DISPLAY=" + server.name}}, &output), 0) << output;
+    ASSERT_EQ(RunCommand({{TEXFILTER_PICTURES_EXE, again}, dir, {"DISPLAY=" + server.name}}, &output), 0) << output;
     std::vector<std::string> files = Files(out);
     EXPECT_EQ(files, Files(again));
     for (const std::string& file : files)
@@ -247,7 +249,7 @@ TEST_F(PicturesTest, MeasuresOnAGivenServerWithItsDriver)
 {
     std::string out = dir + "/pictures";
     const std::vector<std::string> softpipe = {"GALLIUM_DRIVER=softpipe"};
-    ASSERT_EQ(RunTool({TEXFILTER_PICTURES_EXE, "--display", server.name, out}, dir, "", &output, softpipe), 0)
+    ASSERT_EQ(RunCommand({{TEXFILTER_PICTURES_EXE, "--display", server.name, out}, dir, softpipe}, &output), 0)
         << output;
     std::string page = ReadTextFile(out + "/errors.md");
     std::vector<ReferenceReport> views = Reference({"", tiltedKeys}, softpipe);
@@ -260,8 +262,8 @@ TEST_F(PicturesTest, MeasuresOnAGivenServerWithItsDriver)
     // The driver it measured is the one; there is no second.
     EXPECT_EQ(page.find("## The same views on"), std::string::npos);
 
-    EXPECT_EQ(RunTool({TEXFILTER_PICTURES_EXE, "--display", "", out}, dir, "", &output), 2);
-    EXPECT_EQ(RunTool({TEXFILTER_PICTURES_EXE, "--display", server.name}, dir, "", &output), 2);
+    EXPECT_EQ(RunCommand({{TEXFILTER_PICTURES_EXE, "--display", "", out}, dir}, &output), 2);
+    EXPECT_EQ(RunCommand({{TEXFILTER_PICTURES_EXE, "--display", server.name}, dir}, &output), 2);
 }
 
 }  // namespace

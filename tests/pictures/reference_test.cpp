@@ -9,7 +9,7 @@
 #include "tools/float_picture.h"
 #include "tools/png_file.h"
 #include "tools/reference_report.h"
-#include "tools/run_tool.h"
+#include "testing/spawn.h"
 
 #include <cmath>
 #include <sys/stat.h>
@@ -34,7 +34,7 @@ protected:
     {
         std::vector<std::string> argv = {TEXFILTER_REFERENCE_EXE, "--threads", "2"};
         argv.insert(argv.end(), args.begin(), args.end());
-        return RunTool(argv, dir, server.name, &output);
+        return RunCommand({argv, dir, {"DISPLAY=" + server.name}}, &output);
     }
     // Runs the tool on the view the keys make; 1 when it succeeded and its
     // report reads.
@@ -177,7 +177,7 @@ TEST_F(ReferenceTest, FarCheckerboardIsNoiseUnderNearestAndGreyUnderAnisotropic)
 // nearest 46.28, bilinear 12.69, trilinear 12.80, anisotropic 10.16.
 TEST_F(ReferenceTest, TheTiltedBoxAgreesWithAnIndependentConvergedOne)
 {
-    ASSERT_EQ(RunTool({TEXFILTER_MAKE_SAMPLE_EXE, "texture.bmp"}, dir, "", &output), 0) << output;
+    ASSERT_EQ(RunCommand({{TEXFILTER_MAKE_SAMPLE_EXE, "texture.bmp"}, dir}, &output), 0) << output;
     ASSERT_TRUE(WriteTextFile(dir + "/main.ini", ReadTextFile(TEXFILTER_DEMO_DIR "/main.ini")));
     ASSERT_TRUE(Measure("Up*60 KP_Subtract*5")) << output;
     const struct {
@@ -197,7 +197,7 @@ TEST_F(ReferenceTest, TheTiltedBoxAgreesWithAnIndependentConvergedOne)
 // the density. At that density its own error is smaller again.
 TEST_F(ReferenceTest, TheLanczosReferenceHasConvergedAsFarAsItSays)
 {
-    ASSERT_EQ(RunTool({TEXFILTER_MAKE_SAMPLE_EXE, "texture.bmp"}, dir, "", &output), 0) << output;
+    ASSERT_EQ(RunCommand({{TEXFILTER_MAKE_SAMPLE_EXE, "texture.bmp"}, dir}, &output), 0) << output;
     ASSERT_TRUE(WriteTextFile(dir + "/main.ini", "[main]\nwidth=200\nheight=150\n"));
     const std::string keys = "Up*45 Left*20 KP_Subtract*10";
     FloatPicture once, twice;

@@ -6,6 +6,7 @@
 
 #include "platform/win32.h"
 #include "platform/x11/connection.h"
+#include "testing/child.h"
 #include "tests/user32/x_test_display.h"
 
 #include <X11/Xatom.h>
@@ -15,8 +16,6 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -26,36 +25,14 @@ const Window kNoWindow = 0x7ffffff0;
 // The core request's opcode (Xproto.h clashes with the Win32 types).
 const int kDestroyWindowRequest = 4;
 
-struct ChildEnd {
-    int status = 0;      // from waitpid
-    std::string errors;  // what the child wrote to stderr
-    bool Exited(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
-    bool Aborted() const { return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT; }
-};
-
 // Runs body in a child whose stderr comes back; the child exits with what
-// body returns. A child that hangs is ended by its alarm.
+// body returns. A child that hangs is killed.
 ChildEnd RunLayer(const std::function<int()>& body)
 {
-    ChildEnd end;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return end;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], 2);
-        alarm(20);
-        _exit(body());
-    }
-    close(fds[1]);
-    char buffer[1024];
-    ssize_t got;
-    while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
-        end.errors.append(buffer, static_cast<size_t>(got));
-    close(fds[0]);
-    waitpid(pid, &end.status, 0);
-    return end;
+    PieceInChild child;
+    if (!StartInChild([&](std::string*) { return body(); }, &child, true))
+        return ChildEnd();
+    return EndOfChild(&child, 20000);
 }
 
 // Serials tell how many requests were sent: a bracket that waits sends one
@@ -95,7 +72,7 @@ TEST(ErrorTrap, GivesTheFirstErrorInsideWithItsRequestAndText)
         AskRootName(display);
         return X11EndTrap() == 0 && X11LastTrapError().code == 0 ? 0 : 2;
     });
-    EXPECT_TRUE(end.Exited(0)) << end.errors;
+    EXPECT_EQ(end.exitCode, 0) << end.errors;
     EXPECT_NE(end.errors.find("BadWindow"), std::string::npos) << end.errors;
     EXPECT_NE(end.errors.find("X_DestroyWindow"), std::string::npos) << end.errors;
 }
@@ -114,7 +91,7 @@ TEST(ErrorTrap, NamesTheExtensionOfAFailedExtensionRequest)
         std::fprintf(stderr, "%s\n", X11LastTrapError().text);
         return code != 0 ? 0 : 1;
     });
-    EXPECT_TRUE(end.Exited(0)) << end.errors;
+    EXPECT_EQ(end.exitCode, 0) << end.errors;
     EXPECT_NE(end.errors.find("(RANDR RRGetOutputInfo)"), std::string::npos) << end.errors;
 }
 
@@ -153,7 +130,7 @@ TEST(ErrorTrap, WaitsForTheServerOnlyWhenAnAnswerIsMissing)
         X11EndTrapUnchecked();
         return Serial(display) == start + 5 ? 0 : 5;
     });
-    EXPECT_TRUE(end.Exited(0)) << end.status << end.errors;
+    EXPECT_EQ(end.exitCode, 0) << end.errors;
 }
 
 // An error of a bracket ended unchecked comes later, during another
@@ -172,7 +149,7 @@ TEST(ErrorTrap, AnUncheckedBracketsLateErrorIsDropped)
         XSync(display, False);
         return 0;
     });
-    EXPECT_TRUE(end.Exited(0)) << end.errors;
+    EXPECT_EQ(end.exitCode, 0) << end.errors;
 }
 
 // Each connection has brackets of its own; errors on a connection the
@@ -195,7 +172,7 @@ TEST(ErrorTrap, KeepsConnectionsApart)
         XSync(foreign, False);
         return 0;
     });
-    EXPECT_TRUE(end.Exited(0)) << end.errors;
+    EXPECT_EQ(end.exitCode, 0) << end.errors;
 }
 
 // In the test build a request that lacks a bracket, or a bracket begun
@@ -240,7 +217,7 @@ TEST(ErrorTrap, TestBuildAbortsOnAnErrorOutsideABracketAndOnANestedBracket)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ChildEnd end = RunLayer(c.body);
-        EXPECT_TRUE(end.Aborted()) << end.status;
+        EXPECT_EQ(end.exitCode, 128 + SIGABRT) << end.errors;
         for (const std::string& text : c.texts)
             EXPECT_NE(end.errors.find(text), std::string::npos) << end.errors;
     }

@@ -5,10 +5,11 @@
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
-#include "tests/support/polling.h"
 #include "platform/win32/close_signals.h"
 #include "platform/x11/x_windows.h"
-#include "tests/support/xclient.h"
+#include "testing/child.h"
+#include "testing/polling.h"
+#include "testing/xclient.h"
 #include "tests/user32/x_test_display.h"
 
 #include <X11/Xutil.h>
@@ -23,7 +24,6 @@
 #include <functional>
 #include <iterator>
 #include <poll.h>
-#include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -32,38 +32,17 @@ namespace {
 const char caption[] = "Skipping filtering...";
 const char text[] = "\nAnisotropic texture filtering not found !";
 
-// Runs the body in a child with the layer's connection its own; the child
-// ends with what the body returns. A child that hangs is killed.
-pid_t Fork(const std::function<int()>& body)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        alarm(20);
-        _exit(body());
-    }
-    return pid;
-}
-
-// The child's exit code, or -1 when it was killed or is still running
-// after timeoutMs (it is then killed).
-int Wait(pid_t pid, int timeoutMs = 10000)
-{
-    int status = 0;
-    if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) != 0; }, timeoutMs, 10)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-pid_t ShowBox(UINT type = MB_OK | MB_ICONINFORMATION, const char* boxText = text)
+// The box in a child with the layer's connection its own; the child ends
+// with what MessageBoxA returns.
+PieceInChild ShowBox(UINT type = MB_OK | MB_ICONINFORMATION, const char* boxText = text)
 {
     // The server destroys an ended child's box when it sees the connection
     // close, which may be after the child is reaped: until then the old box
     // could be found, and typed at, instead of the new one.
     WaitUntil([] { return !FindTopLevelWindow(TestDisplay(), caption, false); }, kDefaultTimeoutMs);
-    return Fork([=] { return MessageBoxA(nullptr, boxText, caption, type); });
+    PieceInChild child;
+    StartInChild([=](std::string*) { return MessageBoxA(nullptr, boxText, caption, type); }, &child);
+    return child;
 }
 
 Window FocusedWindow()
@@ -77,7 +56,7 @@ Window FocusedWindow()
 // The box, once it is up and has taken the keyboard.
 Window FindBox()
 {
-    Window box = FindTopLevel(caption, 10000);
+    Window box = WaitForTopLevelWindow(TestDisplay(), caption, true, 10000);
     if (box)
         WaitUntil([&] { return FocusedWindow() == box; }, 5000, 10);
     return box;
@@ -119,14 +98,14 @@ HWND MakeWindow(WNDPROC proc, const char* title)
 
 TEST(MessageBox, IsACentredFixedDialogWithTheCaption)
 {
-    pid_t child = ShowBox();
+    PieceInChild child = ShowBox();
     Window box = FindBox();
     ASSERT_NE(box, None);
     EXPECT_EQ(FocusedWindow(), box) << "the box takes the keyboard";
-    EXPECT_EQ(TextProperty(box, "_NET_WM_NAME"), caption);
-    EXPECT_TRUE(HasAtom(box, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG"));
-    EXPECT_TRUE(HasAtom(box, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
-    XWindowAttributes attributes = Attributes(box);
+    EXPECT_EQ(TextProperty(TestDisplay(), box, "_NET_WM_NAME"), caption);
+    EXPECT_TRUE(HasAtom(TestDisplay(), box, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG"));
+    EXPECT_TRUE(HasAtom(TestDisplay(), box, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
+    XWindowAttributes attributes = WindowAttributes(TestDisplay(), box);
     EXPECT_NEAR(attributes.x + attributes.width / 2, 512, 1);
     EXPECT_NEAR(attributes.y + attributes.height / 2, 384, 1);
     XSizeHints hints = {};
@@ -138,8 +117,8 @@ TEST(MessageBox, IsACentredFixedDialogWithTheCaption)
     EXPECT_EQ(hints.max_height, attributes.height);
     EXPECT_NE(OkButton(box), None);
     EXPECT_NE(FindChildWindow(TestDisplay(), box, text), None) << "the box reads as its text to other programs";
-    TapKey(XK_Return);
-    EXPECT_EQ(Wait(child), IDOK);
+    EXPECT_TRUE(TapKey(TestDisplay(), XK_Return));
+    EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
 }
 
 // True once the box has drawn its text in its text's place: after the
@@ -150,7 +129,7 @@ bool TextDrawn(Window box)
     Window textWindow = FindChildWindow(TestDisplay(), box, text);
     if (!textWindow)
         return false;
-    XWindowAttributes place = Attributes(textWindow);
+    XWindowAttributes place = WindowAttributes(TestDisplay(), textWindow);
     XImage* image = XGetImage(TestDisplay(), box, place.x, place.y, static_cast<unsigned>(place.width),
                               static_cast<unsigned>(place.height), AllPlanes, ZPixmap);
     if (!image)
@@ -183,29 +162,31 @@ TEST(MessageBox, EndsOnlyOnTheKeysThatChooseOk)
     for (KeySym key : keys) {
         bool withAlt = key == XK_F4;
         SCOPED_TRACE(std::string(withAlt ? "Alt+" : "") + XKeysymToString(key));
-        pid_t child = ShowBox();
+        PieceInChild child = ShowBox();
         Window box = FindBox();
         ASSERT_NE(box, None);
         for (KeySym other : others) {
-            TapKey(other);
+            EXPECT_TRUE(TapKey(TestDisplay(), other));
             ASSERT_TRUE(StillUpAfterWhatWasTyped(box)) << XKeysymToString(other) << " ended the box";
         }
-        if (withAlt)
-            FakeKey(XK_Alt_L, true);
-        TapKey(key);
-        if (withAlt)
-            FakeKey(XK_Alt_L, false);
-        EXPECT_EQ(Wait(child), IDOK);
+        if (withAlt) {
+            EXPECT_TRUE(SendFakeKey(TestDisplay(), XK_Alt_L, true));
+        }
+        EXPECT_TRUE(TapKey(TestDisplay(), key));
+        if (withAlt) {
+            EXPECT_TRUE(SendFakeKey(TestDisplay(), XK_Alt_L, false));
+        }
+        EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
     }
 }
 
 TEST(MessageBox, EndsOnAClickWhenPressAndReleaseAreOnOk)
 {
-    pid_t child = ShowBox(MB_OK | MB_ICONERROR);
+    PieceInChild child = ShowBox(MB_OK | MB_ICONERROR);
     Window box = FindBox();
     Window button = OkButton(box);
     ASSERT_NE(button, None);
-    XWindowAttributes buttonAttributes = Attributes(button);
+    XWindowAttributes buttonAttributes = WindowAttributes(TestDisplay(), button);
 
     // Pressed on the button, released beside it: no click.
     PointAt(button, buttonAttributes.width / 2, buttonAttributes.height / 2);
@@ -216,27 +197,27 @@ TEST(MessageBox, EndsOnAClickWhenPressAndReleaseAreOnOk)
     Click(true);
     PointAt(button, buttonAttributes.width / 2, buttonAttributes.height / 2);
     Click(false);
-    EXPECT_EQ(Wait(child, 300), -1) << "the box stayed up";
+    EXPECT_EQ(EndOfChild(&child, 300).exitCode, -1) << "the box stayed up";
 }
 
 TEST(MessageBox, EndsOnAClickOnOk)
 {
-    pid_t child = ShowBox(MB_OK | MB_ICONERROR);
+    PieceInChild child = ShowBox(MB_OK | MB_ICONERROR);
     Window button = OkButton(FindBox());
     ASSERT_NE(button, None);
     PointAt(button, 5, 5);
     Click(true);
     Click(false);
-    EXPECT_EQ(Wait(child), IDOK);
+    EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
 }
 
 TEST(MessageBox, EndsOnTheCloseButton)
 {
-    pid_t child = ShowBox(MB_OK);
+    PieceInChild child = ShowBox(MB_OK);
     Window box = FindBox();
     ASSERT_NE(box, None);
     SendDeleteWindow(TestDisplay(), box);
-    EXPECT_EQ(Wait(child), IDOK);
+    EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
 }
 
 // As `xdotool windowclose` does it: the box is gone as if closed, and
@@ -244,12 +225,12 @@ TEST(MessageBox, EndsOnTheCloseButton)
 // outside a trap).
 TEST(MessageBox, EndsWhenAnotherClientDestroysIt)
 {
-    pid_t child = ShowBox(MB_OK | MB_ICONERROR);
+    PieceInChild child = ShowBox(MB_OK | MB_ICONERROR);
     Window box = FindBox();
     ASSERT_NE(box, None);
     XDestroyWindow(TestDisplay(), box);
     XSync(TestDisplay(), False);
-    EXPECT_EQ(Wait(child), IDOK);
+    EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
 }
 
 TEST(MessageBox, GrowsWithItsTextAndIcon)
@@ -262,12 +243,12 @@ TEST(MessageBox, GrowsWithItsTextAndIcon)
                            "A line long enough to set the width"};
     const UINT types[] = {MB_OK, MB_OK, MB_OK | MB_ICONINFORMATION};
     for (int i = 0; i < 3; ++i) {
-        pid_t child = ShowBox(types[i], texts[i]);
+        PieceInChild child = ShowBox(types[i], texts[i]);
         Window box = FindBox();
         ASSERT_NE(box, None);
-        sizes[i] = Attributes(box);
-        TapKey(XK_Escape);
-        ASSERT_EQ(Wait(child), IDOK);
+        sizes[i] = WindowAttributes(TestDisplay(), box);
+        EXPECT_TRUE(TapKey(TestDisplay(), XK_Escape));
+        ASSERT_EQ(EndOfChild(&child).exitCode, IDOK);
     }
     EXPECT_GT(sizes[1].height, sizes[0].height);
     EXPECT_GT(sizes[1].width, sizes[0].width);
@@ -281,15 +262,15 @@ TEST(MessageBox, WrapsWhatIsTooWideForTheScreen)
         words += "wrapped ";
     const std::string texts[] = {words, std::string(400, 'x'), "short\n" + words};
     for (const std::string& wide : texts) {
-        pid_t child = ShowBox(MB_OK | MB_ICONERROR, wide.c_str());
+        PieceInChild child = ShowBox(MB_OK | MB_ICONERROR, wide.c_str());
         Window box = FindBox();
         ASSERT_NE(box, None);
-        XWindowAttributes attributes = Attributes(box);
+        XWindowAttributes attributes = WindowAttributes(TestDisplay(), box);
         EXPECT_LE(attributes.width, 1024);
         EXPECT_GE(attributes.x, 0) << "the whole box, its button too, is on the screen";
         EXPECT_GT(attributes.height, 100) << "on more lines";
-        TapKey(XK_Return);
-        EXPECT_EQ(Wait(child), IDOK);
+        EXPECT_TRUE(TapKey(TestDisplay(), XK_Return));
+        EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
     }
 }
 
@@ -299,13 +280,16 @@ TEST(MessageBox, TellsTheTestBuildWhatItSaid)
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);
-    pid_t child = Fork([&] {
-        setenv("TEXFILTER_BOX_RECORD", path, 1);
-        return MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONINFORMATION);
-    });
+    PieceInChild child;
+    ASSERT_TRUE(StartInChild(
+        [&](std::string*) {
+            setenv("TEXFILTER_BOX_RECORD", path, 1);
+            return MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONINFORMATION);
+        },
+        &child));
     ASSERT_NE(FindBox(), None);
-    TapKey(XK_Return);
-    EXPECT_EQ(Wait(child), IDOK);
+    EXPECT_TRUE(TapKey(TestDisplay(), XK_Return));
+    EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
     std::ifstream record(path, std::ios::binary);
     std::string said((std::istreambuf_iterator<char>(record)), std::istreambuf_iterator<char>());
     EXPECT_EQ(said, std::string(caption) + "\x1f" + text + "\x1e");
@@ -337,18 +321,21 @@ TEST(MessageBox, OtherWindowsKeepPaintingWhileItIsUp)
 {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    pid_t child = Fork([&] {
-        dup2(fds[1], 1);
-        HWND owner = MakeWindow(OwnerProc, "Owner");
-        if (!owner)
-            return 101;
-        ShowWindow(owner, SW_SHOW);
-        UpdateWindow(owner);
-        return MessageBoxA(owner, "Still painting", caption, MB_OK);
-    });
+    PieceInChild child;
+    ASSERT_TRUE(StartInChild(
+        [&](std::string*) {
+            dup2(fds[1], 1);
+            HWND owner = MakeWindow(OwnerProc, "Owner");
+            if (!owner)
+                return 101;
+            ShowWindow(owner, SW_SHOW);
+            UpdateWindow(owner);
+            return MessageBoxA(owner, "Still painting", caption, MB_OK);
+        },
+        &child));
     close(fds[1]);
     EXPECT_TRUE(ReadPaint(fds[0])) << "the first paint";
-    Window owner = FindTopLevel("Owner", 5000);
+    Window owner = WaitForTopLevelWindow(TestDisplay(), "Owner", true, 5000);
     Window box = FindBox();
     ASSERT_NE(box, None);
     Window transientFor = None;
@@ -358,8 +345,8 @@ TEST(MessageBox, OtherWindowsKeepPaintingWhileItIsUp)
     XClearArea(TestDisplay(), owner, 0, 0, 0, 0, True);
     XSync(TestDisplay(), False);
     EXPECT_TRUE(ReadPaint(fds[0])) << "painted while the box is up";
-    TapKey(XK_Return);
-    EXPECT_EQ(Wait(child), IDOK);
+    EXPECT_TRUE(TapKey(TestDisplay(), XK_Return));
+    EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
     close(fds[0]);
 }
 
@@ -384,7 +371,7 @@ TEST_P(MessageBoxFocus, GoesBackToTheWindowThatHadItWhenTheBoxEnds)
         before = XCreateSimpleWindow(TestDisplay(), DefaultRootWindow(TestDisplay()), 10, 10, 100, 80, 0, 0, 0);
         XStoreName(TestDisplay(), before, "Before");
         XMapRaised(TestDisplay(), before);
-        ASSERT_NE(FindTopLevel("Before", 5000), None);
+        ASSERT_NE(WaitForTopLevelWindow(TestDisplay(), "Before", true, 5000), None);
         XSetInputFocus(TestDisplay(), before, RevertToParent, CurrentTime);
         XSync(TestDisplay(), False);
     }
@@ -394,41 +381,44 @@ TEST_P(MessageBoxFocus, GoesBackToTheWindowThatHadItWhenTheBoxEnds)
     ASSERT_EQ(pipe(stay), 0);
     WaitUntil([] { return !FindTopLevelWindow(TestDisplay(), caption, false); }, kDefaultTimeoutMs);
     const bool own = GetParam() == FocusBefore::kOwnWindow;
-    pid_t child = Fork([&] {
-        close(done[0]);
-        close(stay[1]);
-        if (own) {
-            HWND window = MakeWindow(DefWindowProcA, "Before");
-            if (!window)
-                return 101;
-            ShowWindow(window, SW_SHOW);
-            if (!SetForegroundWindow(window))
-                return 102;
-        }
-        int result = MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONINFORMATION);
-        char byte = 'd';
-        if (write(done[1], &byte, 1) != 1)
-            return 103;
-        while (read(stay[0], &byte, 1) > 0) {
-        }
-        return result;
-    });
+    PieceInChild child;
+    ASSERT_TRUE(StartInChild(
+        [&](std::string*) {
+            close(done[0]);
+            close(stay[1]);
+            if (own) {
+                HWND window = MakeWindow(DefWindowProcA, "Before");
+                if (!window)
+                    return 101;
+                ShowWindow(window, SW_SHOW);
+                if (!SetForegroundWindow(window))
+                    return 102;
+            }
+            int result = MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONINFORMATION);
+            char byte = 'd';
+            if (write(done[1], &byte, 1) != 1)
+                return 103;
+            while (read(stay[0], &byte, 1) > 0) {
+            }
+            return result;
+        },
+        &child));
     close(done[1]);
     close(stay[0]);
     if (own)
-        before = FindTopLevel("Before", 5000);
+        before = WaitForTopLevelWindow(TestDisplay(), "Before", true, 5000);
     ASSERT_NE(before, None);
     Window box = FindBox();
     ASSERT_NE(box, None);
     EXPECT_EQ(FocusedWindow(), box) << "the box has the keyboard while it is up";
-    TapKey(XK_Return);
+    EXPECT_TRUE(TapKey(TestDisplay(), XK_Return));
     char byte = 0;
     pollfd ended = {done[0], POLLIN, 0};
     EXPECT_TRUE(poll(&ended, 1, 10000) == 1 && read(done[0], &byte, 1) == 1) << "the box did not end";
     EXPECT_TRUE(WaitUntil([&] { return FocusedWindow() == before; }, 5000, 10))
         << "the keyboard is with " << FocusedWindow() << ", not with " << before;
     close(stay[1]);
-    EXPECT_EQ(Wait(child), IDOK);
+    EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
     close(done[0]);
     if (!own)
         XDestroyWindow(TestDisplay(), before);
@@ -467,23 +457,26 @@ TEST_P(MessageBoxSignal, EndsTheBox)
     const WindowBehind behind = std::get<0>(GetParam());
     const int number = std::get<1>(GetParam());
     WaitUntil([] { return !FindTopLevelWindow(TestDisplay(), caption, false); }, kDefaultTimeoutMs);
-    pid_t child = Fork([&] {
-        CatchCloseSignals();
-        HWND window = nullptr;
-        if (behind != WindowBehind::kNone) {
-            window = MakeWindow(behind == WindowBehind::kKeptOnClose ? KeepOnClose : DefWindowProcA, "Behind");
-            if (!window)
-                return 101;
-        }
-        int result = MessageBoxA(nullptr, text, caption, MB_OK);
-        bool kept = LiveWindow(window) != nullptr;
-        if (kept != (behind == WindowBehind::kKeptOnClose))
-            return 102;
-        return result;
-    });
+    PieceInChild child;
+    ASSERT_TRUE(StartInChild(
+        [&](std::string*) {
+            CatchCloseSignals();
+            HWND window = nullptr;
+            if (behind != WindowBehind::kNone) {
+                window = MakeWindow(behind == WindowBehind::kKeptOnClose ? KeepOnClose : DefWindowProcA, "Behind");
+                if (!window)
+                    return 101;
+            }
+            int result = MessageBoxA(nullptr, text, caption, MB_OK);
+            bool kept = LiveWindow(window) != nullptr;
+            if (kept != (behind == WindowBehind::kKeptOnClose))
+                return 102;
+            return result;
+        },
+        &child));
     ASSERT_NE(FindBox(), None);
-    kill(child, number);
-    EXPECT_EQ(Wait(child), IDOK);
+    kill(child.process.pid, number);
+    EXPECT_EQ(EndOfChild(&child).exitCode, IDOK);
 }
 
 std::string SignalCaseName(const testing::TestParamInfo<MessageBoxSignal::ParamType>& info)
@@ -499,21 +492,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, MessageBoxSignal,
 
 TEST(MessageBox, WithoutAServerNothingBlocksAndNothingRegisters)
 {
-    pid_t child = Fork([] {
-        setenv("DISPLAY", ":65000", 1);
-        if (MessageBoxA(nullptr, text, caption, MB_OK) != 0)
-            return 1;
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.lpszClassName = "OpenGL Test";
-        if (RegisterClassA(&windowClass) != 0)
-            return 2;
-        MSG msg;
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
-            return 3;
-        return 0;
-    });
-    EXPECT_EQ(Wait(child), 0);
+    PieceInChild child;
+    ASSERT_TRUE(StartInChild(
+        [](std::string*) {
+            setenv("DISPLAY", ":65000", 1);
+            if (MessageBoxA(nullptr, text, caption, MB_OK) != 0)
+                return 1;
+            WNDCLASSA windowClass = {};
+            windowClass.lpfnWndProc = DefWindowProcA;
+            windowClass.lpszClassName = "OpenGL Test";
+            if (RegisterClassA(&windowClass) != 0)
+                return 2;
+            MSG msg;
+            if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                return 3;
+            return 0;
+        },
+        &child));
+    EXPECT_EQ(EndOfChild(&child).exitCode, 0);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
-#include "tests/support/polling.h"
+#include "testing/polling.h"
 #include "platform/x11/x_windows.h"
 #include "tests/user32/x_test_display.h"
 
@@ -80,10 +80,10 @@ TEST_F(WindowManagerTest, FramedWindowKeepsItsClientSizeAndOuterCorner)
 
     HWND window = Make(style, WS_EX_APPWINDOW, 352, 264, outer.right - outer.left, outer.bottom - outer.top);
     ASSERT_NE(window, nullptr);
-    XWindowAttributes attributes = Attributes(window->backend->xid);
+    XWindowAttributes attributes = WindowAttributes(TestDisplay(), window->backend->xid);
     EXPECT_EQ(attributes.width, 320);
     EXPECT_EQ(attributes.height, 240);
-    std::vector<long> extents = LongsProperty(window->backend->xid, "_NET_FRAME_EXTENTS");
+    std::vector<long> extents = LongsProperty(TestDisplay(), window->backend->xid, "_NET_FRAME_EXTENTS");
     ASSERT_EQ(extents.size(), 4u);
     EXPECT_EQ(-outer.left, extents[0]);
     EXPECT_EQ(outer.right - 320, extents[1]);
@@ -92,19 +92,20 @@ TEST_F(WindowManagerTest, FramedWindowKeepsItsClientSizeAndOuterCorner)
     EXPECT_TRUE(Settled(window->backend->xid, {352 - outer.left, 264 - outer.top})) << "the frame's corner at 352, 264";
 
     // The frame offers what the style has: no sizing, no maximising.
-    EXPECT_TRUE(HasAtom(window->backend->xid, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_CLOSE"));
-    EXPECT_TRUE(HasAtom(window->backend->xid, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MOVE"));
-    EXPECT_FALSE(HasAtom(window->backend->xid, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE"));
-    EXPECT_FALSE(HasAtom(window->backend->xid, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_TRUE(HasAtom(TestDisplay(), window->backend->xid, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_CLOSE"));
+    EXPECT_TRUE(HasAtom(TestDisplay(), window->backend->xid, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MOVE"));
+    EXPECT_FALSE(HasAtom(TestDisplay(), window->backend->xid, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE"));
+    EXPECT_FALSE(
+        HasAtom(TestDisplay(), window->backend->xid, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_HORZ"));
 
     ASSERT_TRUE(SetForegroundWindow(window));
     EXPECT_TRUE(WaitUntil([&] { return GetFocus() == window; }, kDefaultTimeoutMs, 10)) << "the focus is the window's";
 
     // The manager's own Alt+F4 asks the window to close.
     heard.clear();
-    FakeKey(XK_Alt_L, true);
-    TapKey(XK_F4);
-    FakeKey(XK_Alt_L, false);
+    EXPECT_TRUE(SendFakeKey(TestDisplay(), XK_Alt_L, true));
+    EXPECT_TRUE(TapKey(TestDisplay(), XK_F4));
+    EXPECT_TRUE(SendFakeKey(TestDisplay(), XK_Alt_L, false));
     EXPECT_TRUE(WaitUntil(
         [&] {
             MSG msg;
@@ -127,10 +128,10 @@ TEST_F(WindowManagerTest, FullscreenWindowCoversTheScreenUnframed)
     HWND window = Make(WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_TOPMOST, 0, 0, 1024, 768);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(Settled(window->backend->xid, {0, 0}));
-    XWindowAttributes attributes = Attributes(window->backend->xid);
+    XWindowAttributes attributes = WindowAttributes(TestDisplay(), window->backend->xid);
     EXPECT_EQ(attributes.width, 1024);
     EXPECT_EQ(attributes.height, 768);
-    std::vector<long> extents = LongsProperty(window->backend->xid, "_NET_FRAME_EXTENTS");
+    std::vector<long> extents = LongsProperty(TestDisplay(), window->backend->xid, "_NET_FRAME_EXTENTS");
     EXPECT_EQ(extents, (std::vector<long>(extents.size(), 0))) << "no frame";
     DestroyWindow(window);
 }

@@ -4,8 +4,9 @@
 // Before the X headers, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
-#include "tests/support/polling.h"
-#include "tests/support/processes.h"
+#include "testing/child.h"
+#include "testing/polling.h"
+#include "testing/processes.h"
 #include "platform/x11/x_windows.h"
 #include "tests/user32/x_test_display.h"
 
@@ -14,7 +15,6 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -126,7 +126,7 @@ protected:
 
 void ExpectGeometry(Window xid, int mapState, int x, int y, int width, int height)
 {
-    XWindowAttributes attributes = Attributes(xid);
+    XWindowAttributes attributes = WindowAttributes(TestDisplay(), xid);
     EXPECT_EQ(attributes.map_state, mapState);
     EXPECT_EQ(attributes.x, x);
     EXPECT_EQ(attributes.y, y);
@@ -155,14 +155,14 @@ TEST_F(WindowTest, WindowedWindowIsCreatedHiddenWithTheClientSizePositionAndCapt
     EXPECT_EQ(heard[0].message, static_cast<UINT>(WM_CREATE));
 
     ExpectGeometry(window->backend->xid, IsUnmapped, 352, 264, 320, 240);
-    EXPECT_EQ(TextProperty(window->backend->xid, "WM_NAME"), "OpenGL Test");
-    EXPECT_EQ(TextProperty(window->backend->xid, "_NET_WM_NAME"), "OpenGL Test");
-    EXPECT_TRUE(HasAtom(window->backend->xid, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
+    EXPECT_EQ(TextProperty(TestDisplay(), window->backend->xid, "WM_NAME"), "OpenGL Test");
+    EXPECT_EQ(TextProperty(TestDisplay(), window->backend->xid, "_NET_WM_NAME"), "OpenGL Test");
+    EXPECT_TRUE(HasAtom(TestDisplay(), window->backend->xid, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
     // A title bar, a close button, no sizing and no minimise or maximise.
     const long move = 4, close = 32, border = 2, title = 8, menu = 16;
-    EXPECT_EQ(LongsProperty(window->backend->xid, "_MOTIF_WM_HINTS"),
+    EXPECT_EQ(LongsProperty(TestDisplay(), window->backend->xid, "_MOTIF_WM_HINTS"),
               (std::vector<long>{3, move | close, border | title | menu, 0, 0}));
-    EXPECT_TRUE(LongsProperty(window->backend->xid, "_NET_WM_STATE").empty());
+    EXPECT_TRUE(LongsProperty(TestDisplay(), window->backend->xid, "_NET_WM_STATE").empty());
 
     XSizeHints hints = {};
     long supplied = 0;
@@ -183,12 +183,12 @@ TEST_F(WindowTest, FullscreenWindowIsUndecoratedAboveAndCoversTheScreen)
     ASSERT_NE(window, nullptr);
     ASSERT_FALSE(ShowWindow(window, SW_SHOW));
     ExpectGeometry(window->backend->xid, IsViewable, 0, 0, 1024, 768);
-    std::vector<long> motif = LongsProperty(window->backend->xid, "_MOTIF_WM_HINTS");
+    std::vector<long> motif = LongsProperty(TestDisplay(), window->backend->xid, "_MOTIF_WM_HINTS");
     ASSERT_EQ(motif.size(), 5u);
     EXPECT_TRUE(motif[0] & 2) << "decorations given";
     EXPECT_EQ(motif[2], 0) << "none of them";
-    EXPECT_TRUE(HasAtom(window->backend->xid, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"));
-    EXPECT_TRUE(HasAtom(window->backend->xid, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE(HasAtom(TestDisplay(), window->backend->xid, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN"));
+    EXPECT_TRUE(HasAtom(TestDisplay(), window->backend->xid, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
 }
 
 TEST_F(WindowTest, RefusedSizesGiveNullAndTheProcessGoesOn)
@@ -230,7 +230,7 @@ TEST_F(WindowTest, ShowWindowMapsBeforeItReturnsAndUpdateWindowPaintsAtOnce)
     EXPECT_EQ(Count(WM_PAINT), 0) << "a hidden window has nothing to paint";
 
     EXPECT_FALSE(ShowWindow(window, SW_SHOW)) << "was hidden";
-    EXPECT_EQ(Attributes(window->backend->xid).map_state, IsViewable);
+    EXPECT_EQ(WindowAttributes(TestDisplay(), window->backend->xid).map_state, IsViewable);
     EXPECT_TRUE(ShowWindow(window, SW_SHOW)) << "was visible";
     EXPECT_TRUE(heard.empty()) << "no paint before UpdateWindow";
     EXPECT_TRUE(UpdateWindow(window));
@@ -241,7 +241,7 @@ TEST_F(WindowTest, ShowWindowMapsBeforeItReturnsAndUpdateWindowPaintsAtOnce)
     ASSERT_TRUE(SetForegroundWindow(window));
     EXPECT_EQ(GetFocus(), window);
     ShowWindow(window, SW_HIDE);
-    EXPECT_EQ(Attributes(window->backend->xid).map_state, IsUnmapped);
+    EXPECT_EQ(WindowAttributes(TestDisplay(), window->backend->xid).map_state, IsUnmapped);
 }
 
 TEST_F(WindowTest, PaintComesWhenNothingElseWaitsAndBeginPaintValidates)
@@ -293,19 +293,21 @@ TEST_F(WindowTest, GetMessageWaitsForWhatComesLater)
     int seenEmpty[2];
     ASSERT_EQ(pipe(seenEmpty), 0);
     const pid_t test = getpid();
-    pid_t closer = fork();
-    if (closer == 0) {
-        close(seenEmpty[1]);
-        char byte;
-        if (read(seenEmpty[0], &byte, 1) != 1)
-            _exit(2);
-        bool slept = WaitUntil([&] { return ProcessState(test) == 'S'; }, kDefaultTimeoutMs, 1);
-        // A connection of its own: the parent's must not be shared.
-        Display* display = XOpenDisplay(TestServerName().c_str());
-        SendDeleteWindow(display, xid);
-        XCloseDisplay(display);
-        _exit(slept ? 0 : 1);
-    }
+    PieceInChild closer;
+    ASSERT_TRUE(StartInChild(
+        [&](std::string*) {
+            close(seenEmpty[1]);
+            char byte;
+            if (read(seenEmpty[0], &byte, 1) != 1)
+                return 2;
+            bool slept = WaitUntil([&] { return ProcessState(test) == 'S'; }, kDefaultTimeoutMs, 1);
+            // A connection of its own: the parent's must not be shared.
+            Display* display = XOpenDisplay(TestServerName().c_str());
+            SendDeleteWindow(display, xid);
+            XCloseDisplay(display);
+            return slept ? 0 : 1;
+        },
+        &closer));
     close(seenEmpty[0]);
     MSG msg;
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
@@ -314,9 +316,7 @@ TEST_F(WindowTest, GetMessageWaitsForWhatComesLater)
     ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_CLOSE));
     EXPECT_EQ(msg.hwnd, window);
-    int status = 0;
-    ASSERT_EQ(waitpid(closer, &status, 0), closer);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "GetMessageA did not sleep while it waited";
+    EXPECT_EQ(EndOfChild(&closer).exitCode, 0) << "GetMessageA did not sleep while it waited";
 }
 
 TEST_F(WindowTest, PeekFiltersByWindowAndRange)
@@ -324,7 +324,7 @@ TEST_F(WindowTest, PeekFiltersByWindowAndRange)
     HWND first = MakeShown();
     HWND second = MakeShown();
     passToDefault = false;
-    TapKey(XK_a);  // the focus is on the second window
+    EXPECT_TRUE(TapKey(TestDisplay(), XK_a));  // the focus is on the second window
     Settle();
     MSG msg;
     EXPECT_FALSE(PeekMessageA(&msg, first, 0, 0, PM_NOREMOVE));
@@ -422,13 +422,15 @@ TEST_F(WindowTest, KeysGiveTheirVirtualKeyCodes)
     passToDefault = false;
     for (const KeyCase& key : keyCases) {
         SCOPED_TRACE(key.name);
-        SetNumLock(key.numLock);
+        EXPECT_TRUE(SetNumLock(TestDisplay(), key.numLock));
         heard.clear();
-        if (key.modifier != NoSymbol)
-            FakeKey(key.modifier, true);
-        TapKey(key.key);
-        if (key.modifier != NoSymbol)
-            FakeKey(key.modifier, false);
+        if (key.modifier != NoSymbol) {
+            EXPECT_TRUE(SendFakeKey(TestDisplay(), key.modifier, true));
+        }
+        EXPECT_TRUE(TapKey(TestDisplay(), key.key));
+        if (key.modifier != NoSymbol) {
+            EXPECT_TRUE(SendFakeKey(TestDisplay(), key.modifier, false));
+        }
         std::vector<Heard> keys = KeysHeard(key.virtualKey);
         ASSERT_EQ(keys.size(), 2u);
         EXPECT_EQ(keys[0].message, key.downMessage);
@@ -478,12 +480,14 @@ TEST_F(WindowTest, PhysicalKeysGiveTheLayoutsCodes)
         ASSERT_TRUE(SetKeyboardLayout(TestDisplay(), key.layout));
         ASSERT_TRUE(SetCapsLock(TestDisplay(), key.capsLock));
         heard.clear();
-        if (key.modifier != NoSymbol)
-            FakeKey(key.modifier, true);
+        if (key.modifier != NoSymbol) {
+            EXPECT_TRUE(SendFakeKey(TestDisplay(), key.modifier, true));
+        }
         ASSERT_TRUE(SendFakeKeyNamed(TestDisplay(), key.key, true));
         ASSERT_TRUE(SendFakeKeyNamed(TestDisplay(), key.key, false));
-        if (key.modifier != NoSymbol)
-            FakeKey(key.modifier, false);
+        if (key.modifier != NoSymbol) {
+            EXPECT_TRUE(SendFakeKey(TestDisplay(), key.modifier, false));
+        }
         std::vector<Heard> keys = KeysHeard(key.virtualKey);
         ASSERT_EQ(keys.size(), 2u);
         EXPECT_EQ(keys[0].message, static_cast<UINT>(WM_KEYDOWN));
@@ -497,9 +501,9 @@ TEST_F(WindowTest, HeldKeyRepeatsItsPressWithoutReleases)
     passToDefault = false;
     // Held past the server's auto-repeat delay, until it has pressed the
     // key twice more.
-    FakeKey(XK_Up, true);
+    EXPECT_TRUE(SendFakeKey(TestDisplay(), XK_Up, true));
     EXPECT_TRUE(WaitUntil([] { return KeysHeard(VK_UP).size() >= 3; }, kDefaultTimeoutMs)) << "no repeats";
-    FakeKey(XK_Up, false);
+    EXPECT_TRUE(SendFakeKey(TestDisplay(), XK_Up, false));
     std::vector<Heard> keys = KeysHeard(VK_UP);
     ASSERT_GE(keys.size(), 3u);
     const LPARAM wasDown = 1 << 30;
@@ -514,16 +518,16 @@ TEST_F(WindowTest, AltF4ClosesTheWindow)
 {
     HWND window = MakeShown();
     Window xid = window->backend->xid;
-    FakeKey(XK_Alt_L, true);
-    TapKey(XK_F4);
-    FakeKey(XK_Alt_L, false);
+    EXPECT_TRUE(SendFakeKey(TestDisplay(), XK_Alt_L, true));
+    EXPECT_TRUE(TapKey(TestDisplay(), XK_F4));
+    EXPECT_TRUE(SendFakeKey(TestDisplay(), XK_Alt_L, false));
     DispatchAll();
     EXPECT_EQ(Count(WM_CLOSE), 1);
     EXPECT_EQ(Count(WM_DESTROY), 1);
     EXPECT_EQ(X11FindWindow(xid), nullptr);
     // F4 without Alt is an ordinary key.
     HWND other = MakeShown();
-    TapKey(XK_F4);
+    EXPECT_TRUE(TapKey(TestDisplay(), XK_F4));
     DispatchAll();
     EXPECT_EQ(Count(WM_CLOSE), 0);
     EXPECT_NE(LiveWindow(other), nullptr);
@@ -547,9 +551,9 @@ TEST_F(WindowTest, ReplacingTheVisualKeepsTheWindowAsItWas)
     EXPECT_FALSE(Exists(before));
     EXPECT_EQ(X11FindWindow(hidden->backend->xid), hidden);
     ExpectGeometry(hidden->backend->xid, IsUnmapped, 30, 40, 120, 90);
-    EXPECT_EQ(Attributes(hidden->backend->xid).depth, 32);
-    EXPECT_EQ(TextProperty(hidden->backend->xid, "_NET_WM_NAME"), "Hidden one");
-    EXPECT_TRUE(HasAtom(hidden->backend->xid, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
+    EXPECT_EQ(WindowAttributes(TestDisplay(), hidden->backend->xid).depth, 32);
+    EXPECT_EQ(TextProperty(TestDisplay(), hidden->backend->xid, "_NET_WM_NAME"), "Hidden one");
+    EXPECT_TRUE(HasAtom(TestDisplay(), hidden->backend->xid, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
     XSizeHints hints = {};
     long supplied = 0;
     ASSERT_TRUE(XGetWMNormalHints(TestDisplay(), hidden->backend->xid, &hints, &supplied));
@@ -557,10 +561,10 @@ TEST_F(WindowTest, ReplacingTheVisualKeepsTheWindowAsItWas)
 
     HWND shown = MakeShown();
     ASSERT_EQ(X11ReplaceWindowVisual(shown, visual, depth), 1);
-    EXPECT_EQ(Attributes(shown->backend->xid).map_state, IsViewable);
+    EXPECT_EQ(WindowAttributes(TestDisplay(), shown->backend->xid).map_state, IsViewable);
     EXPECT_EQ(GetFocus(), shown) << "the focus moves to the new X window";
     passToDefault = false;
-    TapKey(XK_Right);
+    EXPECT_TRUE(TapKey(TestDisplay(), XK_Right));
     EXPECT_EQ(KeysHeard(VK_RIGHT).size(), 2u) << "input still arrives";
     EXPECT_EQ(X11ReplaceWindowVisual(shown, nullptr, depth), 0);
 }

@@ -4,15 +4,10 @@
 #include "tests/user32/x_test_display.h"
 
 #include "platform/x11/connection.h"
-#include "tests/support/xclient.h"
-#include "tests/support/xserver.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
 
 namespace {
 
-// The process's server, and the test's own connection to it.
+// The process's server and the test's connection, then the layer's.
 class XTestEnvironment : public XServerEnvironment {
 public:
     XTestEnvironment(bool layerInProcess, const char* windowManager)
@@ -25,22 +20,10 @@ public:
         XServerEnvironment::SetUp();
         if (testing::Test::HasFatalFailure() || testing::Test::IsSkipped())
             return;
-        display = OpenTestDisplay(server.name);
-        ASSERT_NE(display, nullptr) << "cannot open " << server.name;
         if (layerInProcess) {
             ASSERT_NE(X11Connection(), nullptr);
         }
     }
-
-    void TearDown() override
-    {
-        if (display)
-            XCloseDisplay(display);
-        display = nullptr;
-        XServerEnvironment::TearDown();
-    }
-
-    Display* display = nullptr;
 
 private:
     static XServerOptions Options(const char* windowManager)
@@ -53,76 +36,11 @@ private:
     bool layerInProcess;
 };
 
-XTestEnvironment* testX = nullptr;
-
 }  // namespace
 
 int RunXTests(int argc, char** argv, bool layerInProcess, const char* windowManager)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    testX = new XTestEnvironment(layerInProcess, windowManager);
-    ::testing::AddGlobalTestEnvironment(testX);
+    ::testing::AddGlobalTestEnvironment(new XTestEnvironment(layerInProcess, windowManager));
     return RUN_ALL_TESTS();
-}
-
-Display* TestDisplay()
-{
-    return testX->display;
-}
-
-const std::string& TestServerName()
-{
-    return testX->server.name;
-}
-
-Atom TestAtom(const char* name)
-{
-    return XInternAtom(testX->display, name, False);
-}
-
-std::string TextProperty(Window xid, const char* name)
-{
-    return TextProperty(testX->display, xid, name);
-}
-
-std::vector<long> LongsProperty(Window xid, const char* name)
-{
-    return LongsProperty(testX->display, xid, name);
-}
-
-bool HasAtom(Window xid, const char* property, const char* atom)
-{
-    for (long value : LongsProperty(xid, property)) {
-        if (static_cast<Atom>(value) == TestAtom(atom))
-            return true;
-    }
-    return false;
-}
-
-XWindowAttributes Attributes(Window xid)
-{
-    XWindowAttributes attributes = {};
-    XGetWindowAttributes(testX->display, xid, &attributes);
-    return attributes;
-}
-
-Window FindTopLevel(const char* name, int timeoutMs)
-{
-    return WaitForTopLevelWindow(testX->display, name, true, timeoutMs);
-}
-
-void FakeKey(KeySym keysym, bool press)
-{
-    ASSERT_TRUE(SendFakeKey(testX->display, keysym, press)) << "no key for keysym " << keysym;
-}
-
-void TapKey(KeySym keysym)
-{
-    FakeKey(keysym, true);
-    FakeKey(keysym, false);
-}
-
-void SetNumLock(bool on)
-{
-    ASSERT_TRUE(SetNumLock(testX->display, on)) << "NumLock " << (on ? "on" : "off");
 }

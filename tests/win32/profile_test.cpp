@@ -1,7 +1,7 @@
 // The INI reader: the Win32 profile reader's results, one row per input.
 #include "platform/win32/profile.h"
-#include "tests/support/files.h"
-#include "tests/support/polling.h"
+#include "testing/files.h"
+#include "testing/polling.h"
 
 #include <gtest/gtest.h>
 

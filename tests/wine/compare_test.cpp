@@ -18,7 +18,6 @@
 #include "tests/e2e/startup_log.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -31,8 +30,8 @@ protected:
     // difference of filtering.
     void WriteSamplePicture()
     {
-        std::string command = std::string(TEXFILTER_MAKE_SAMPLE_EXE) + " '" + RunPath("texture.bmp") + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::string printed;
+        ASSERT_EQ(RunCommand({{TEXFILTER_MAKE_SAMPLE_EXE, RunPath("texture.bmp")}}, &printed), 0) << printed;
     }
 
     // Starts the build and waits for its window and first frame.

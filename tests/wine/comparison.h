@@ -5,7 +5,7 @@
 
 #include "tests/e2e/harness.h"
 
-#include "tests/support/screen_grab.h"
+#include "testing/screen_grab.h"
 
 #include <cstdint>
 #include <string>

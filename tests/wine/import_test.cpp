@@ -25,18 +25,11 @@ std::string Trimmed(std::string text)
 
 testing::AssertionResult ReadImports(const WindowsBuild& build, Imports* imports)
 {
-    std::string command = build.objdump + " -p '" + build.exe + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return testing::AssertionFailure() << "cannot run " << command;
     std::string output;
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        output.append(chunk, got);
-    int status = pclose(pipe);
+    int status = RunCommand({{build.objdump, "-p", build.exe}}, &output);
     if (status != 0)
-        return testing::AssertionFailure() << command << " failed: " << output.substr(0, 500);
+        return testing::AssertionFailure()
+               << build.objdump << " -p " << build.exe << " ended with " << status << ": " << output.substr(0, 500);
     for (const std::string& line : SplitLines(output)) {
         const std::string formatMark = "file format ", dllMark = "DLL Name: ";
         size_t format = line.find(formatMark);

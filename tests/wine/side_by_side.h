@@ -33,7 +33,7 @@
 
 #include "tests/e2e/harness.h"
 
-#include "tests/support/screen_grab.h"
+#include "testing/screen_grab.h"
 #include "tests/wine/comparison.h"
 #include "tests/wine/wine.h"
 
@@ -122,8 +122,7 @@ protected:
         const WindowsBuild& windows = ThisWindowsBuild();
         std::vector<std::string> environment = WineEnvironment(prefix);
         environment.insert(environment.end(), env.begin(), env.end());
-        return StartCommand(&this->program, {TEXFILTER_TIMEOUT, "-k", "10", "240", windows.loader, windows.exe},
-                            this->runDir, this->server.name.c_str(), environment, this->testDir + "/output");
+        return this->StartCommand({TEXFILTER_TIMEOUT, "-k", "10", "240", windows.loader, windows.exe}, environment);
     }
 
     // The whole screen once it has settled: the Linux build's is kept as the
@@ -136,7 +135,8 @@ protected:
             ExpectWholeScreenAsLinux();
         } else {
             ScreenGrab now;
-            ASSERT_TRUE(WaitForSettledScreen(&now)) << "no settled screen: " << what;
+            ASSERT_TRUE(WaitForSettledScreen(this->display, DefaultRootWindow(this->display), &now))
+                << "no settled screen: " << what;
             if (!replaying)
                 steps.push_back({what, now, 0});
             last = now;
@@ -217,21 +217,6 @@ private:
     // The Linux build's second run ends its session once it has shown every
     // frame it was run for.
     bool NothingLeftToReplay() const { return replaying && windowsFrames.empty(); }
-
-    // Two grabs in a row the same.
-    bool WaitForSettledScreen(ScreenGrab* now)
-    {
-        ScreenGrab before;
-        return WaitUntil(
-            [&] {
-                if (!Grab(now))
-                    return false;
-                bool settled = *now == before;
-                before = *now;
-                return settled;
-            },
-            kDefaultTimeoutMs, 50);
-    }
 
     // The first frame that differs from the last step's, once the next grab
     // shows it too (a frame is put on the screen whole, but a grab in the

@@ -1,6 +1,6 @@
 #include "tests/wine/wine.h"
 
-#include "tests/support/files.h"
+#include "testing/files.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -90,8 +90,7 @@ void EndWinePrefix(const std::string& prefix)
     if (prefix.empty())
         return;
     ProgramProcess server;
-    if (StartCommand(&server, {TEXFILTER_TIMEOUT, "30", TEXFILTER_WINESERVER, "-k"}, "/", nullptr,
-                     WineEnvironment(prefix), "/dev/null"))
+    if (Spawn({{TEXFILTER_TIMEOUT, "30", TEXFILTER_WINESERVER, "-k"}, "/", WineEnvironment(prefix)}, &server))
         WaitForExit(&server, 40000);
 }
 
@@ -137,8 +136,10 @@ testing::AssertionResult ReadBoxUnderWine(const WindowsBuild& build, const std::
         return testing::AssertionFailure() << "no temporary directory";
     ProgramProcess reader;
     int exitCode = -1;
-    if (StartCommand(&reader, {TEXFILTER_TIMEOUT, "60", build.loader, build.boxTexts, caption}, dir, display.c_str(),
-                     WineEnvironment(prefix), dir + "/output"))
+    std::vector<std::string> environment = WineEnvironment(prefix);
+    environment.push_back("DISPLAY=" + display);
+    if (Spawn({{TEXFILTER_TIMEOUT, "60", build.loader, build.boxTexts, caption}, dir, environment, dir + "/output"},
+              &reader))
         exitCode = WaitForExit(&reader, 70000);
     std::string output = ReadTextFile(dir + "/output");
     RemoveTree(dir);

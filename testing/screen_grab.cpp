@@ -1,4 +1,4 @@
-#include "tests/support/screen_grab.h"
+#include "testing/screen_grab.h"
 
 #include <X11/Xutil.h>
 
@@ -63,4 +63,24 @@ int GrabScreen(Display* display, Window window, ScreenGrab* grab)
     }
     XDestroyImage(image);
     return 1;
+}
+
+int WaitForSettledScreen(Display* display, Window window, ScreenGrab* grab, int timeoutMs)
+{
+    ScreenGrab last;
+    bool haveLast = false;
+    return WaitUntil(
+        [&] {
+            ScreenGrab now;
+            if (!GrabScreen(display, window, &now))
+                return false;
+            if (haveLast && now == last) {
+                *grab = now;
+                return true;
+            }
+            last = now;
+            haveLast = true;
+            return false;
+        },
+        timeoutMs, 50);
 }

@@ -1,10 +1,12 @@
-// What a test does as an X client of its own, beside the program or the
-// layer under test: finding their windows, closing them as a window manager
-// would, and typing through XTest. Every call takes the test's connection.
-#ifndef TEXFILTER_TESTS_XCLIENT_H
-#define TEXFILTER_TESTS_XCLIENT_H
+// What a test, a tool or the benchmark does as an X client of its own,
+// beside the program or the layer under test: finding their windows,
+// looking at their properties and places, closing them as a window manager
+// would, and typing through XTest. Every call takes the caller's
+// connection; what the windows show is screen_grab.h's.
+#ifndef TEXFILTER_TESTING_XCLIENT_H
+#define TEXFILTER_TESTING_XCLIENT_H
 
-#include "tests/support/polling.h"
+#include "testing/polling.h"
 
 #include <X11/Xlib.h>
 
@@ -28,6 +30,18 @@ std::string WindowName(Display* display, Window window);
 // none for none.
 std::string TextProperty(Display* display, Window window, const char* name);
 std::vector<long> LongsProperty(Display* display, Window window, const char* name);
+// Whether the format-32 property holds the atom of that name.
+bool HasAtom(Display* display, Window window, const char* property, const char* atom);
+
+// The window's attributes, all zero once it has gone.
+XWindowAttributes WindowAttributes(Display* display, Window window);
+// The window's inside (client) area: its place relative to the root, its
+// size, and whether it is viewable.
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool viewable = false;
+};
+WindowGeometry GetWindowGeometry(Display* display, Window window);
 
 // The window's children, bottom first; none when it has gone.
 std::vector<Window> ChildWindows(Display* display, Window parent);
@@ -54,6 +68,16 @@ void SendDeleteWindow(Display* display, Window window);
 // Presses (press set) or releases the key of this keysym through XTest; the
 // server has processed it on return. 0 when no key has the keysym.
 int SendFakeKey(Display* display, KeySym keysym, bool press);
+// Presses and releases it, wherever the keyboard's focus is.
+int TapKey(Display* display, KeySym keysym);
+
+// Modifiers held around a key press.
+enum KeyModifier { kShift = 1, kControl = 2, kAlt = 4 };
+// Gives the window the keyboard focus and waits until the server has it.
+void FocusWindow(Display* display, Window window);
+// Focuses the window, then presses and releases the key of this keysym
+// (its unshifted key) with the modifiers held. 1 when the keysym has a key.
+int PressKey(Display* display, Window window, KeySym key, unsigned modifiers = 0);
 // Presses or releases the physical key of this XKB name ("AE01", the number
 // row's first key), whatever the layout puts on it. 0 when there is none.
 int SendFakeKeyNamed(Display* display, const char* name, bool press);

@@ -1,8 +1,7 @@
-// Files for tests: fresh directories, whole-file reads and writes. Shared by
-// the end-to-end harness, the private X servers and the unit tests that need
-// real files.
-#ifndef TEXFILTER_TESTS_FILES_H
-#define TEXFILTER_TESTS_FILES_H
+// Files for tests, tools and the benchmark: fresh directories, whole-file
+// reads and writes, a small disk that fills up.
+#ifndef TEXFILTER_TESTING_FILES_H
+#define TEXFILTER_TESTING_FILES_H
 
 #include <cstddef>
 #include <string>

@@ -1,4 +1,4 @@
-#include "tests/support/processes.h"
+#include "testing/processes.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Waiting for something another process does: the one polling loop of the
 // tests, so that every wait gives up the same way when its time is out.
-#ifndef TEXFILTER_TESTS_POLLING_H
-#define TEXFILTER_TESTS_POLLING_H
+#ifndef TEXFILTER_TESTING_POLLING_H
+#define TEXFILTER_TESTING_POLLING_H
 
 #include <functional>
 

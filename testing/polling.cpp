@@ -1,4 +1,4 @@
-#include "tests/support/polling.h"
+#include "testing/polling.h"
 
 #include <chrono>
 #include <thread>

@@ -1,16 +1,15 @@
-#include "tests/support/xorg_dummy.h"
+#include "testing/xorg_dummy.h"
 
-#include "tests/support/child.h"
-#include "tests/support/files.h"
+#include "testing/files.h"
+#include "testing/spawn.h"
+#include "testing/xclient.h"
 
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <map>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // No input devices of the machine: the server must not take the keyboard
@@ -53,64 +52,47 @@ static std::string Tail(const std::string& path)
     return all.size() > 1500 ? all.substr(all.size() - 1500) : all;
 }
 
-// Starts Xorg on the config of `dir`, writing its display number to
-// `displayFd`; its stderr goes to the directory too. The PID, or -1.
-static pid_t SpawnXorg(const std::string& dir, int displayFd, int otherEnd)
-{
-    pid_t test = getpid();
-    pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    EndWithTheTest(test);
-    close(otherEnd);
-    const std::string fd = std::to_string(displayFd);
-    const std::string config = dir + "/xorg.conf";
-    const std::string log = dir + "/Xorg.log";
-    int null = open("/dev/null", O_RDWR);
-    int err = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (null >= 0) {
-        dup2(null, 0);
-        dup2(null, 1);
-    }
-    if (err >= 0)
-        dup2(err, 2);
-    // Its own session: the server must not take the tests' terminal.
-    setsid();
-    execlp("Xorg", "Xorg", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-config", config.c_str(),
-           "-logfile", log.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-}
-
 testing::AssertionResult StartXorgDummy(XServer* server)
 {
     std::string dir = MakeTempDir("xorg");
     if (dir.empty())
         return testing::AssertionFailure() << "no temporary directory";
     int fds[2];
-    if (!WriteTextFile(dir + "/xorg.conf", xorgConfig) || pipe(fds) != 0) {
+    if (!WriteTextFile(dir + "/xorg.conf", xorgConfig) || !DisplayNumberPipe(fds)) {
         RemoveTree(dir);
         return testing::AssertionFailure() << "cannot write the config or make a pipe";
     }
-    pid_t pid = SpawnXorg(dir, fds[1], fds[0]);
+    // Its own session: the server must not take the tests' terminal. What it
+    // prints goes to the directory, with its log.
+    Command command = {{"Xorg", "-displayfd", std::to_string(fds[1]), "-noreset", "-nolisten", "tcp", "-config",
+                        dir + "/xorg.conf", "-logfile", dir + "/Xorg.log"},
+                       "",
+                       {},
+                       dir + "/output.txt"};
+    command.ownSession = true;
+    command.endsWithUs = true;
+    ProgramProcess xorg;
+    int spawned = Spawn(command, &xorg);
     close(fds[1]);
-    int number = ReadDisplayNumber(fds[0]);
+    int number = spawned ? ReadDisplayNumber(fds[0]) : -1;
     if (number < 0) {
-        int status = 0;
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, &status, 0);
+        if (spawned) {
+            kill(xorg.pid, SIGTERM);
+            WaitForExit(&xorg);
+        } else {
+            close(fds[0]);
         }
         testing::AssertionResult failed = testing::AssertionFailure();
-        if (pid < 0)
-            failed << "no fork";
-        else if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        if (!spawned)
+            failed << "Xorg could not be started";
+        else if (xorg.exitCode == 127)
             failed << "Xorg is not installed";
         else
-            failed << "Xorg did not start:\n" << Tail(dir + "/stderr.txt") << Tail(dir + "/Xorg.log");
+            failed << "Xorg did not start:\n" << Tail(dir + "/output.txt") << Tail(dir + "/Xorg.log");
         RemoveTree(dir);
         return failed;
     }
-    server->pid = pid;
+    server->pid = xorg.pid;
     server->name = ":" + std::to_string(number);
     server->dir = dir;
     return testing::AssertionSuccess();
@@ -186,11 +168,8 @@ std::string DescribeMonitors(Display* display)
         XRRFreeOutputInfo(output);
     }
     XRRFreeScreenResources(resources);
-    Window unused;
-    int x, y;
-    unsigned width = 0, height = 0, border, depth;
-    XGetGeometry(display, root, &unused, &x, &y, &width, &height, &border, &depth);
-    return Describe(monitors, static_cast<int>(width), static_cast<int>(height));
+    WindowGeometry shown = GetWindowGeometry(display, root);
+    return Describe(monitors, shown.width, shown.height);
 }
 
 // The mode of that size, None when the server has none.

@@ -1,12 +1,12 @@
-#include "tests/support/xclient.h"
+#include "testing/xclient.h"
 
-#include "tests/support/polling.h"
+#include "testing/polling.h"
+#include "testing/spawn.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
-#include <cstdlib>
 #include <cstring>
 
 int IgnoreXError(Display*, XErrorEvent*)
@@ -65,6 +65,38 @@ std::vector<long> LongsProperty(Display* display, Window window, const char* nam
         values.assign(longs, longs + bytes.size() / sizeof(long));
     }
     return values;
+}
+
+bool HasAtom(Display* display, Window window, const char* property, const char* atom)
+{
+    const Atom wanted = XInternAtom(display, atom, False);
+    for (long value : LongsProperty(display, window, property)) {
+        if (static_cast<Atom>(value) == wanted)
+            return true;
+    }
+    return false;
+}
+
+XWindowAttributes WindowAttributes(Display* display, Window window)
+{
+    XWindowAttributes attributes = {};
+    if (!XGetWindowAttributes(display, window, &attributes))
+        attributes = {};
+    return attributes;
+}
+
+WindowGeometry GetWindowGeometry(Display* display, Window window)
+{
+    WindowGeometry geometry;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return geometry;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &geometry.x, &geometry.y, &child);
+    geometry.width = attributes.width;
+    geometry.height = attributes.height;
+    geometry.viewable = attributes.map_state == IsViewable;
+    return geometry;
 }
 
 Display* OpenTestDisplay(const std::string& name)
@@ -179,6 +211,47 @@ int SendFakeKey(Display* display, KeySym keysym, bool press)
     return 1;
 }
 
+int TapKey(Display* display, KeySym keysym)
+{
+    return SendFakeKey(display, keysym, true) && SendFakeKey(display, keysym, false);
+}
+
+void FocusWindow(Display* display, Window window)
+{
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    WaitUntil(
+        [&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            return focus == window;
+        },
+        2000);
+}
+
+int PressKey(Display* display, Window window, KeySym key, unsigned modifiers)
+{
+    static const struct {
+        KeyModifier modifier;
+        KeySym key;
+    } held[] = {{kShift, XK_Shift_L}, {kControl, XK_Control_L}, {kAlt, XK_Alt_L}};
+    if (!XKeysymToKeycode(display, key))
+        return 0;
+    FocusWindow(display, window);
+    for (const auto& h : held) {
+        if (modifiers & h.modifier)
+            SendFakeKey(display, h.key, true);
+    }
+    SendFakeKey(display, key, true);
+    SendFakeKey(display, key, false);
+    for (int n = 2; n >= 0; --n) {
+        if (modifiers & held[n].modifier)
+            SendFakeKey(display, held[n].key, false);
+    }
+    return 1;
+}
+
 // Locks or unlocks the modifier that this key locks; 1 when it is as asked.
 static int LockModifierOf(Display* display, KeySym key, bool on)
 {
@@ -204,8 +277,8 @@ int SetCapsLock(Display* display, bool on)
 
 int SetKeyboardLayout(Display* display, const char* layout)
 {
-    std::string command = std::string("setxkbmap -display '") + DisplayString(display) + "' -layout '" + layout + "'";
-    if (std::system(command.c_str()) != 0)
+    std::string printed;
+    if (RunCommand({{"setxkbmap", "-display", DisplayString(display), "-layout", layout}}, &printed) != 0)
         return 0;
     XSync(display, False);
     return 1;

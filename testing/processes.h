@@ -1,7 +1,7 @@
 // Other processes as /proc shows them: a program's children, such as the
 // display-mode watcher, and their state and names.
-#ifndef TEXFILTER_TESTS_PROCESSES_H
-#define TEXFILTER_TESTS_PROCESSES_H
+#ifndef TEXFILTER_TESTING_PROCESSES_H
+#define TEXFILTER_TESTING_PROCESSES_H
 
 #include <string>
 #include <sys/types.h>

@@ -5,10 +5,12 @@
 //
 // GoogleTest is included here, before any X header can define the macros
 // (None, Bool) that break it.
-#ifndef TEXFILTER_TESTS_XSERVER_H
-#define TEXFILTER_TESTS_XSERVER_H
+#ifndef TEXFILTER_TESTING_XSERVER_H
+#define TEXFILTER_TESTING_XSERVER_H
 
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
 
 #include <string>
 #include <sys/types.h>
@@ -55,20 +57,43 @@ void StartTestServer(XServer* server, const XServerOptions& options = {});
 
 // A server started with -displayfd writes its display number, one line, to
 // that descriptor once it accepts clients, and closes it unwritten when it
-// fails. The number, or -1 for that or after 30 seconds. Closes fd.
+// fails. A pipe for it, whose write end fds[1] alone the server inherits; 1
+// on success. Then the number, or -1 for that or after 30 seconds, read from
+// fds[0], which it closes.
+int DisplayNumberPipe(int fds[2]);
 int ReadDisplayNumber(int fd);
 
-// A private server for a whole test process, started before its first test
-// and named in DISPLAY, so that the layer's connection opens on it. Under
-// ctest every test is a process of its own, so each has its own server.
+// A test's own server and its own connection to it (OpenTestDisplay), for
+// a fixture: ServerOptions() says which server, Xvfb 1024x768x24 without a
+// window manager unless a fixture says otherwise; its tests are skipped
+// where the machine cannot have it (StartTestServer).
+class XServerTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    virtual XServerOptions ServerOptions() const { return {}; }
+
+    XServer server;
+    Display* display = nullptr;
+};
+
+// The same for a whole test process, started before its first test and
+// named in DISPLAY, so that the layer's connection opens on it; the test's
+// connection is opened first, so that the layer's error handler, set when
+// it connects, is the one in force. Under ctest every test is a process of
+// its own, so each has its own server. One a process.
 class XServerEnvironment : public testing::Environment {
 public:
-    explicit XServerEnvironment(const XServerOptions& options = {}) : options(options) {}
+    explicit XServerEnvironment(const XServerOptions& options = {});
     void SetUp() override;
     void TearDown() override;
 
     const XServerOptions options;
     XServer server;
+    Display* display = nullptr;
 };
+// The environment's connection and its server's name.
+Display* TestDisplay();
+const std::string& TestServerName();
 
 #endif

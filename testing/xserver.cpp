@@ -1,10 +1,10 @@
-#include "tests/support/xserver.h"
+#include "testing/xserver.h"
 
-#include "tests/support/child.h"
-#include "tests/support/files.h"
-#include "tests/support/polling.h"
-#include "tests/support/xclient.h"
-#include "tests/support/xorg_dummy.h"
+#include "testing/files.h"
+#include "testing/polling.h"
+#include "testing/spawn.h"
+#include "testing/xclient.h"
+#include "testing/xorg_dummy.h"
 
 #include <csignal>
 #include <cstdio>
@@ -31,8 +31,8 @@ int ReadDisplayNumber(int fd)
 
 static bool Installed(const char* program)
 {
-    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+    std::string found;
+    return RunCommand({{"sh", "-c", "command -v \"$1\"", "sh", program}}, &found) == 0;
 }
 
 // An X server misses a SIGTERM that comes just as it goes to sleep, and
@@ -57,44 +57,36 @@ static void EndProcess(pid_t* pid)
     *pid = 0;
 }
 
+int DisplayNumberPipe(int fds[2])
+{
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return 0;
+    fcntl(fds[1], F_SETFD, 0);
+    return 1;
+}
+
 static testing::AssertionResult StartXvfb(XServer* server, const XServerOptions& options)
 {
     int fds[2];
-    if (pipe(fds) != 0)
+    if (!DisplayNumberPipe(fds))
         return testing::AssertionFailure() << "no pipe for Xvfb";
-    // -displayfd: a free display number, written to the pipe. The command is
-    // put together before the fork, so the child only calls what is safe there.
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<const char*> argv = {"Xvfb",      "-displayfd", fd.c_str(), "-screen", "0", options.screen.c_str(),
-                                     "-nolisten", "tcp",        "-noreset"};
-    for (const std::string& option : options.xvfbOptions)
-        argv.push_back(option.c_str());
-    argv.push_back(nullptr);
-    pid_t test = getpid();
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return testing::AssertionFailure() << "no fork for Xvfb";
-    }
-    if (pid == 0) {
-        EndWithTheTest(test);
-        close(fds[0]);
-        int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        execvp("Xvfb", const_cast<char* const*>(argv.data()));
-        _exit(127);
-    }
+    Command command = {
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", options.screen, "-nolisten", "tcp", "-noreset"}};
+    command.argv.insert(command.argv.end(), options.xvfbOptions.begin(), options.xvfbOptions.end());
+    command.endsWithUs = true;
+    ProgramProcess xvfb;
+    int spawned = Spawn(command, &xvfb);
     close(fds[1]);
+    if (!spawned) {
+        close(fds[0]);
+        return testing::AssertionFailure() << "Xvfb could not be started";
+    }
     int number = ReadDisplayNumber(fds[0]);
     if (number < 0) {
-        EndProcess(&pid);
+        EndProcess(&xvfb.pid);
         return testing::AssertionFailure() << "Xvfb did not start (screen " << options.screen << ")";
     }
-    server->pid = pid;
+    server->pid = xvfb.pid;
     server->name = ":" + std::to_string(number);
     return testing::AssertionSuccess();
 }
@@ -126,21 +118,11 @@ static testing::AssertionResult StartWindowManager(XServer* server, const char* 
     Display* display = OpenTestDisplay(server->name);
     if (!display)
         return testing::AssertionFailure() << "cannot open " << server->name << " for " << windowManager;
-    pid_t test = getpid();
-    pid_t pid = fork();
-    if (pid == 0) {
-        EndWithTheTest(test);
-        setenv("DISPLAY", server->name.c_str(), 1);
-        int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        execlp(windowManager, windowManager, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    server->windowManager = pid;
-    bool answered = pid > 0 && WindowManagerAnswers(display);
+    Command command = {{windowManager}, "", {"DISPLAY=" + server->name}};
+    command.endsWithUs = true;
+    ProgramProcess manager;
+    bool answered = Spawn(command, &manager) && WindowManagerAnswers(display);
+    server->windowManager = manager.pid;
     XCloseDisplay(display);
     if (!answered)
         return testing::AssertionFailure() << windowManager << " did not start on " << server->name;
@@ -193,14 +175,60 @@ void StartTestServer(XServer* server, const XServerOptions& options)
     ASSERT_TRUE(started);
 }
 
+// Opens the test's own connection to a server just started.
+static void OpenOnServer(const XServer& server, Display** display)
+{
+    *display = OpenTestDisplay(server.name);
+    ASSERT_NE(*display, nullptr) << "cannot open " << server.name;
+}
+
+static void CloseOnServer(XServer* server, Display** display)
+{
+    if (*display)
+        XCloseDisplay(*display);
+    *display = nullptr;
+    StopXServer(server);
+}
+
+void XServerTest::SetUp()
+{
+    StartTestServer(&server, ServerOptions());
+    if (!HasFatalFailure() && !IsSkipped())
+        OpenOnServer(server, &display);
+}
+
+void XServerTest::TearDown()
+{
+    CloseOnServer(&server, &display);
+}
+
+static XServerEnvironment* processEnvironment = nullptr;
+
+XServerEnvironment::XServerEnvironment(const XServerOptions& options) : options(options)
+{
+    processEnvironment = this;
+}
+
 void XServerEnvironment::SetUp()
 {
     StartTestServer(&server, options);
-    if (!testing::Test::HasFatalFailure() && !testing::Test::IsSkipped())
-        setenv("DISPLAY", server.name.c_str(), 1);
+    if (testing::Test::HasFatalFailure() || testing::Test::IsSkipped())
+        return;
+    setenv("DISPLAY", server.name.c_str(), 1);
+    OpenOnServer(server, &display);
 }
 
 void XServerEnvironment::TearDown()
 {
-    StopXServer(&server);
+    CloseOnServer(&server, &display);
+}
+
+Display* TestDisplay()
+{
+    return processEnvironment->display;
+}
+
+const std::string& TestServerName()
+{
+    return processEnvironment->server.name;
 }

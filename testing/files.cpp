@@ -1,4 +1,4 @@
-#include "tests/support/files.h"
+#include "testing/files.h"
 
 #include <cerrno>
 #include <climits>

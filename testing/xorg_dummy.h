@@ -1,10 +1,10 @@
 // The dummy Xorg of XServerOptions::xorgDummy, for xserver.cpp: its config
 // and the server's own log in a directory of its own (server->dir). And its
 // monitors, for the tests of desktops with more than one.
-#ifndef TEXFILTER_TESTS_XORG_DUMMY_H
-#define TEXFILTER_TESTS_XORG_DUMMY_H
+#ifndef TEXFILTER_TESTING_XORG_DUMMY_H
+#define TEXFILTER_TESTING_XORG_DUMMY_H
 
-#include "tests/support/xserver.h"
+#include "testing/xserver.h"
 
 #include <X11/Xlib.h>
 
